@@ -1,0 +1,117 @@
+// The base of every control of the form layer. A TWinControl holds what the
+// form description gives a control (place, size, text, font, tag, tab order,
+// visibility) and owns the window that shows it.
+//
+// The layer keeps no copy of what a window already knows: once the window
+// exists, Text(), Visible() and the like ask it. Before that, the values read
+// from the form description wait in the object and go into the window when
+// it is created.
+#pragma once
+
+#include "Classes.h"
+
+#include <string>
+#include <vector>
+
+class TReader;
+struct TPropertyValue;
+class TForm;
+
+// A font as the form description gives it: Height is the character height in
+// pixels at 96 dots per inch (a LOGFONT height of -Height, scaled to the screen).
+struct TFont {
+    std::string Name;
+    int Height = 0;
+    BYTE Charset = DEFAULT_CHARSET;
+    COLORREF Color = CLR_DEFAULT;  // CLR_DEFAULT: the system's window-text colour
+};
+
+// Arguments of the window a control creates. ClassName is a system class
+// (BUTTON, EDIT, ...) or the layer's container class; every window, whatever
+// its class, is subclassed right after creation so that all its messages pass
+// through the object's WndProc.
+struct TCreateParams {
+    std::string ClassName;
+    DWORD Style = WS_CHILD | WS_CLIPSIBLINGS;
+    DWORD ExStyle = 0;
+};
+
+class TWinControl : public TObject {
+public:
+    TWinControl();
+    ~TWinControl() override;
+    TWinControl(const TWinControl&) = delete;
+    TWinControl& operator=(const TWinControl&) = delete;
+
+    std::string Name;
+    int Tag = 0;
+    int TabOrder = 0;
+    bool TabStop = false;
+
+    TWinControl* Parent() const { return parent_; }
+    TForm* OwnerForm() const;
+    const std::vector<TWinControl*>& Controls() const { return controls_; }
+
+    // Place and size in design pixels (96 dots per inch) within the parent's client area.
+    RECT DesignBounds() const { return {left_, top_, left_ + width_, top_ + height_}; }
+
+    // The window, created (with its parents) on first use. A form's window is
+    // created hidden.
+    HWND Handle();
+    bool HandleAllocated() const { return handle_ != nullptr; }
+
+    bool Visible() const;
+    void SetVisible(bool visible);
+    // The window text: caption of labels, buttons and pages, contents of edits. Shift-JIS.
+    std::string Text() const;
+    void SetText(const std::string& text);
+    const TFont& Font() const { return font_; }
+
+    void SetFocus();
+    bool Focused() const;
+
+    // Every message of the window comes here first. Overrides pass on what they
+    // do not consume; the base class ends in the window's own procedure.
+    virtual void WndProc(TMessage& message);
+
+    // Reading the form description: each class takes the properties it knows and
+    // hands the rest to its base; a property that nobody knows is an error.
+    virtual bool ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader);
+    // Called once every control of the form exists, before any window is made:
+    // references to other controls are resolved here.
+    virtual void Loaded(TReader& /*reader*/) {}
+    void InsertControl(TWinControl* child);
+
+protected:
+    virtual void CreateParams(TCreateParams& params);
+    // After the window exists: state the window class cannot take at creation.
+    virtual void CreateWnd() {}
+    // The window's own procedure (the system class's, or DefWindowProc).
+    void DefaultHandler(TMessage& message);
+    // What the parent window received from this control (WM_COMMAND codes and
+    // WM_NOTIFY), handed back to the control it concerns, as VCL reflects them.
+    virtual void CommandNotify(WORD /*code*/) {}
+    virtual LRESULT Notify(const NMHDR& /*header*/) { return 0; }
+
+    // The screen's dots per inch over 96, applied to a design value.
+    static int Scale(int designValue);
+    // The font the window shows: its own, or the nearest parent's.
+    const TFont& EffectiveFont() const;
+    void CreateChildren();
+
+    TWinControl* parent_ = nullptr;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = true;
+    std::string text_;
+    TFont font_;
+    bool parentFont_ = true;
+
+private:
+    static LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void ReflectToChild(TMessage& message);
+
+    HWND handle_ = nullptr;
+    WNDPROC defaultProc_ = nullptr;
+    HFONT fontHandle_ = nullptr;
+    std::vector<TWinControl*> controls_;  // not owned: the form owns every control
+};

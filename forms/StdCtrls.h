@@ -1,0 +1,42 @@
+// Labels, edits and check boxes: thin wrappers of the system's STATIC, EDIT
+// and BUTTON classes.
+#pragma once
+
+#include "Controls.h"
+
+// A static text. Transparent labels let their parent's background show.
+class TLabel : public TWinControl {
+public:
+    bool ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader) override;
+    bool Transparent() const { return transparent_; }
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+
+private:
+    bool transparent_ = false;
+};
+
+// A single-line edit.
+class TEdit : public TWinControl {
+public:
+    TEdit();
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+};
+
+class TCheckBox : public TWinControl {
+public:
+    TCheckBox();
+    bool Checked() const;
+    void SetChecked(bool checked);
+    bool ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader) override;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+
+private:
+    bool checked_ = false;  // until the window exists
+};

@@ -1,0 +1,63 @@
+// The program's one form: both tab pages, the drop target and the settings page.
+#pragma once
+
+#include "archive/ArchiveJob.h"
+#include "forms/Buttons.h"
+#include "forms/ComCtrls.h"
+#include "forms/FileCtrl.h"
+#include "forms/Forms.h"
+#include "forms/StdCtrls.h"
+
+#include <string>
+#include <vector>
+
+class TFormMain : public TForm {
+public:
+    TFormMain();
+
+    // The controls, named as in the form description, which creates them.
+    TPageControl* PageControl = nullptr;
+    TTabSheet* TabSheet_Set = nullptr;
+    TTabSheet* TabSheet_Files = nullptr;
+    TDriveComboBox* DriveComboBox = nullptr;
+    TDirectoryListBox* DirectoryListBox = nullptr;
+    TEdit* Edit_FileName = nullptr;
+    TLabel* Label1 = nullptr;
+    TBitBtn* BTN_OK = nullptr;
+    TBitBtn* BTN_EXIT = nullptr;
+    TLabel* LBL_DIR_NAME = nullptr;
+    TScrollBox* ScrollBox1 = nullptr;
+    TListView* ListView_Files = nullptr;
+    TCheckBox* CB_EXIT = nullptr;
+    TLabel* LBL_message = nullptr;
+
+    // Handlers wired by the form description.
+    void FormCreate(TObject* Sender);
+    void FormActivate(TObject* Sender);
+    void BTN_OKClick(TObject* Sender);
+    void PageControlChange(TObject* Sender);
+    void DirectoryListBoxChange(TObject* Sender);
+
+protected:
+    void WndProc(TMessage& Message) override;
+    void Bind(TFormBinder& binder) override;
+
+private:
+    // Settings, archive job and path operations (app/, settings/, archive/).
+    void LoadSettings();
+    ArchiveJobResult RunArchiveJob(HWND window, const std::string& archive, const std::vector<std::string>& paths);
+    ArchiverResult RunArchiver(HWND window, const std::string& command);
+    std::string ExpandLongPath(const std::string& path);
+    std::string ParentDirectoryOf(const std::string& path);
+    std::string MemberNameOf(const std::string& path);
+    bool PathExists(const std::string& path);
+    void RunFromCommandLine(const std::vector<std::string>& arguments);
+
+    // The drop target and the settings page (ui/).
+    void HandleDroppedFiles(TMessage& Message);
+    void ArchiveListedFiles();
+    void UpdateArchiveNameFromDirectory();
+    void LoadSettingsIntoControls();
+};
+
+extern TFormMain* FormMain;
