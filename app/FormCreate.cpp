@@ -1,0 +1,72 @@
+// Start-up: the run mode is chosen once, while the form is created and before
+// any message is processed.
+#include "app/Globals.h"
+#include "app/Reports.h"
+#include "forms/Forms.h"
+#include "ui/MainForm.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A relative argument (Sorvani.exe notes.txt) names a file in the current
+// directory; the archive job needs full paths to find the base directory.
+std::string AbsolutePath(const std::string& given)
+{
+    std::string buffer(MAX_PATH, '\0');
+    for (;;) {
+        DWORD length = GetFullPathNameA(given.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (length == 0)
+            return given; // the job reports or skips it like any path it cannot find
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.assign(length, '\0');
+    }
+}
+
+} // namespace
+
+void TFormMain::FormCreate(TObject* /*Sender*/)
+{
+    LoadSettings();
+    if (ArcFile.empty()) {
+        // Nothing to archive into: arguments are ignored and drops stay off
+        // until the user has chosen an archive.
+        PageControl->SetActivePage(TabSheet_Set);
+        return;
+    }
+    if (ParamCount() > 0) {
+        std::vector<std::string> arguments;
+        for (int i = 1; i <= ParamCount(); ++i)
+            arguments.push_back(ParamStr(i));
+        RunFromCommandLine(arguments);
+    }
+    DragAcceptFiles(Handle(), TRUE);
+}
+
+void TFormMain::RunFromCommandLine(const std::vector<std::string>& arguments)
+{
+    Application->ShowMainForm = false;
+    DeleteFileA(ArcFile.c_str()); // the archive is made anew; a missing one is fine
+
+    std::vector<std::string> paths;
+    for (const std::string& argument : arguments)
+        paths.push_back(AbsolutePath(argument));
+
+    // The handle creates the window without showing it; the archiver and the
+    // report box use it as owner.
+    HWND window = Handle();
+    ArchiveJobResult result = RunArchiveJob(window, ArcFile, paths);
+    if (result.succeeded) {
+        ShowArchiveCreated(window, ArcFile);
+        std::exit(0);
+    }
+    ShowArchiveFailure(window, ArcFile, result.message);
+    std::exit(1);
+}

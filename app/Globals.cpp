@@ -1,0 +1,5 @@
+#include "app/Globals.h"
+
+std::string ArcFile;
+std::string AutoExit = "OFF";
+int ExitRequested = 0;

@@ -1,0 +1,97 @@
+// The archive job: from an archive path and an ordered list of paths to the
+// command texts handed to the archiver library, one per batch.
+//
+// A command reads  a -rxa1 ARCHIVE  BASE\  member member ...
+// where every member is a bare name relative to BASE (a file name with its
+// extension, or a folder name followed by \*.*). The archive path and the base
+// directory are enclosed in double quotes when they contain a blank, and so is
+// every member. A command is kept within kCommandSize bytes (terminator
+// included); the member that would overflow opens the next batch, and a member
+// too long even for a fresh batch is sent alone in a longer command rather than
+// dropped.
+//
+// All file-system questions go through FileLookup, so the decisions here are
+// tested without Windows.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace archive {
+
+inline constexpr size_t kCommandSize = 260;  // bytes per command, terminator included
+inline constexpr size_t kMaxPathBytes = 259; // longest path the ANSI file functions take
+
+struct FoundEntry {
+    std::string longName; // the entry's long file name, no folder
+    bool isDirectory = false;
+};
+
+class FileLookup {
+public:
+    virtual ~FileLookup() = default;
+    // The first entry matching path (wildcards allowed), as a find-first-file
+    // search sees it; nothing for a missing path or a bare drive root.
+    virtual std::optional<FoundEntry> Find(const std::string& path) const = 0;
+};
+
+bool PathExists(const FileLookup& lookup, const std::string& path);
+
+// Rebuilds path from the long names of its components (C:\PROGRA~1\REPORT~1.TXT
+// gives C:\Program Files\Report 1998.txt; a folder keeps its trailing
+// backslash). A last component with wildcards stays as written, since it names
+// a pattern and not the first file that happens to match. Empty when a
+// component cannot be found.
+std::string ExpandLongPath(const FileLookup& lookup, const std::string& path);
+
+// C:\Data\Report.txt gives C:\Data\; the folder C:\Data\Sub\ gives C:\Data\.
+std::string ParentDirectoryOf(const std::string& path);
+
+// C:\Data\Report 1998.txt gives Report 1998.txt; the folder C:\Data\Sub\ gives Sub\*.*.
+std::string MemberNameOf(const std::string& path);
+
+// Encloses text in double quotes when it contains a blank.
+std::string QuoteIfBlank(const std::string& text);
+
+struct ArchiveJobPlan {
+    std::vector<std::string> commands; // at least one
+    size_t memberCount = 0;
+    // Paths refused with the reason, in Shift-JIS, one line each (a path too
+    // long for the ANSI file functions).
+    std::vector<std::string> problems;
+};
+
+// Works out the batches for archive and paths. Paths that do not exist are
+// skipped. The base directory is the parent folder of the first path that
+// exists; a later path in another folder opens a batch with its own folder as
+// base, so that every member names the file the user gave.
+ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archive,
+                              const std::vector<std::string>& paths);
+
+// What one call of the archiver library returned.
+struct ArchiverResult {
+    int code = 0;
+    std::string output; // the library's message, Shift-JIS
+};
+
+// The outcome of a whole job as the program reports it.
+struct ArchiveJobResult {
+    bool succeeded = false;
+    std::string message; // why not, Shift-JIS; empty on success
+};
+
+using ArchiverCall = std::function<ArchiverResult(const std::string& command)>;
+
+// Sends the plan's commands in order. A failed call does not stop the job (the
+// library leaves the archive as it was, so later batches still add theirs), but
+// a cancelled one does: the user asked for the whole job to stop. The job
+// succeeds only when every call did, at least one member was archived and no
+// path was refused.
+ArchiveJobResult RunPlannedJob(const ArchiveJobPlan& plan, const ArchiverCall& call);
+
+} // namespace archive
+
+using archive::ArchiveJobResult;
+using archive::ArchiverResult;

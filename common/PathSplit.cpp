@@ -1,0 +1,105 @@
+#include "common/PathSplit.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace path {
+
+bool IsLeadByte(unsigned char b)
+{
+#ifdef _WIN32
+    return IsDBCSLeadByte(b) != FALSE;
+#else
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+#endif
+}
+
+size_t CharLength(std::string_view text, size_t i)
+{
+    return (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
+}
+
+size_t LastCharOffset(std::string_view text)
+{
+    size_t last = 0;
+    for (size_t i = 0; i < text.size(); i += CharLength(text, i))
+        last = i;
+    return last;
+}
+
+static bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool EndsWithSeparator(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    size_t last = LastCharOffset(text);
+    return last == text.size() - 1 && IsSeparator(text[last]);
+}
+
+std::string RemoveLastChar(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    return std::string(text.substr(0, LastCharOffset(text)));
+}
+
+PathParts SplitPath(std::string_view fullPath)
+{
+    PathParts parts;
+    std::string_view rest = fullPath;
+    if (rest.size() >= 2 && rest[1] == ':' && !IsLeadByte(static_cast<unsigned char>(rest[0]))) {
+        parts.drive = std::string(rest.substr(0, 2));
+        rest.remove_prefix(2);
+    }
+
+    // One pass, character by character, remembers the last real separator and
+    // the last dot after it.
+    size_t dirEnd = 0; // one past the last separator
+    size_t lastDot = std::string_view::npos;
+    for (size_t i = 0; i < rest.size(); i += CharLength(rest, i)) {
+        if (IsSeparator(rest[i])) {
+            dirEnd = i + 1;
+            lastDot = std::string_view::npos;
+        } else if (rest[i] == '.') {
+            lastDot = i;
+        }
+    }
+    std::string_view last = rest.substr(dirEnd);
+    if (last == "." || last == "..") {
+        parts.dir = std::string(rest);
+        return parts;
+    }
+    parts.dir = std::string(rest.substr(0, dirEnd));
+    if (lastDot == std::string_view::npos) {
+        parts.name = std::string(last);
+    } else {
+        parts.name = std::string(rest.substr(dirEnd, lastDot - dirEnd));
+        parts.ext = std::string(rest.substr(lastDot));
+    }
+    return parts;
+}
+
+std::string JoinPath(const PathParts& parts)
+{
+    std::string out;
+    if (!parts.drive.empty()) {
+        out += parts.drive[0];
+        out += ':';
+    }
+    if (!parts.dir.empty()) {
+        out += parts.dir;
+        if (!EndsWithSeparator(parts.dir))
+            out += '\\';
+    }
+    out += parts.name;
+    if (!parts.ext.empty()) {
+        if (parts.ext[0] != '.')
+            out += '.';
+        out += parts.ext;
+    }
+    return out;
+}
+
+} // namespace path

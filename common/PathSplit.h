@@ -1,0 +1,44 @@
+// Splitting a Windows path into drive, directory, name and extension, and
+// joining the pieces again, the way the C runtime's path split and join do,
+// but aware of the ANSI code page's double-byte characters: in Shift-JIS the
+// second byte of 表 (95 5C) or ソ (83 5C) has the code of a backslash and is
+// never taken for a separator. Strings are kept whole: no piece is clipped.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace path {
+
+struct PathParts {
+    std::string drive; // "C:" or empty
+    std::string dir;   // "\work\docs\" (up to and including the last separator)
+    std::string name;  // "report"
+    std::string ext;   // ".txt" (dot included) or empty
+};
+
+// True when b starts a double-byte character in the system ANSI code page
+// (Shift-JIS lead bytes on hosts without one).
+bool IsLeadByte(unsigned char b);
+
+// Length in bytes of the character starting at text[i] (1 or 2; 1 for a lead
+// byte at the very end).
+size_t CharLength(std::string_view text, size_t i);
+
+// Byte offset of the last character of text; text must not be empty.
+size_t LastCharOffset(std::string_view text);
+
+// True when the last character (not merely the last byte) is '\' or '/'.
+bool EndsWithSeparator(std::string_view text);
+
+// text without its last character; empty text stays empty.
+std::string RemoveLastChar(std::string_view text);
+
+PathParts SplitPath(std::string_view fullPath);
+
+// Drive letter and colon, the directory followed by a backslash when it does
+// not end in a separator, the name, then the extension preceded by a dot when
+// it does not start with one; empty pieces are skipped.
+std::string JoinPath(const PathParts& parts);
+
+} // namespace path

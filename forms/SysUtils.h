@@ -1,0 +1,34 @@
+// Exceptions of the form layer. Every error that reaches the user through the
+// application's standard exception display is one of these; the display shows
+// Message() followed by a full stop.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// A settings file that cannot be written.
+class EIniFileException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A file-system operation that failed with a Windows error code; the text is
+// the one the user sees for that code (see InOutErrorText).
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(unsigned long code);
+    unsigned long ErrorCode() const { return code_; }
+
+private:
+    unsigned long code_;
+};
+
+// "ﾌｧｲﾙが見つかりません" for 2, "不正なﾌｧｲﾙ名です" for 3, "ﾌｧｲﾙへのｱｸｾｽが拒否されました" for 5,
+// "I/O ｴﾗｰ (N)" for any other code. Shift-JIS.
+std::string InOutErrorText(unsigned long code);

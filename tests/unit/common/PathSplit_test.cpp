@@ -1,0 +1,80 @@
+#include "common/PathSplit.h"
+
+#include <gtest/gtest.h>
+
+using path::JoinPath;
+using path::PathParts;
+using path::SplitPath;
+
+namespace {
+
+struct SplitCase {
+    const char* path;
+    const char* drive;
+    const char* dir;
+    const char* name;
+    const char* ext;
+};
+
+// Japanese literals are compiled to Shift-JIS: 表 is 95 5C and ソ is 83 5C,
+// whose second byte has the backslash's code.
+const SplitCase kSplitCases[] = {
+    {"C:\\work\\docs\\report.txt", "C:", "\\work\\docs\\", "report", ".txt"},
+    {"C:\\work\\docs\\", "C:", "\\work\\docs\\", "", ""},
+    {"C:report.txt", "C:", "", "report", ".txt"},
+    {"\\\\server\\share\\a.b.c", "", "\\\\server\\share\\", "a.b", ".c"},
+    {"dir/sub/file", "", "dir/sub/", "file", ""},
+    {"C:\\dir.d\\file", "C:", "\\dir.d\\", "file", ""},
+    {"C:\\dir\\.profile", "C:", "\\dir\\", "", ".profile"},
+    {"C:\\dir\\..", "C:", "\\dir\\..", "", ""},
+    {"C:\\dir\\.", "C:", "\\dir\\.", "", ""},
+    {"C:", "C:", "", "", ""},
+    {"", "", "", "", ""},
+    {"C:\\資料表", "C:", "\\", "資料表", ""},
+    {"C:\\資料表\\ソ.txt", "C:", "\\資料表\\", "ソ", ".txt"},
+    {"C:\\ソフト\\表", "C:", "\\ソフト\\", "表", ""},
+    {"表\\", "", "表\\", "", ""},
+};
+
+class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitPathTest, SplitsIntoFourPiecesAndJoinsBack)
+{
+    const SplitCase& c = GetParam();
+    PathParts parts = SplitPath(c.path);
+    EXPECT_EQ(parts.drive, c.drive);
+    EXPECT_EQ(parts.dir, c.dir);
+    EXPECT_EQ(parts.name, c.name);
+    EXPECT_EQ(parts.ext, c.ext);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SplitPathTest, ::testing::ValuesIn(kSplitCases));
+
+TEST(JoinPath, AddsSeparatorAndDotOnlyWhereMissing)
+{
+    EXPECT_EQ(JoinPath({"C:", "\\work", "a", "txt"}), "C:\\work\\a.txt");
+    EXPECT_EQ(JoinPath({"C:", "\\work\\", "a", ".txt"}), "C:\\work\\a.txt");
+    EXPECT_EQ(JoinPath({"", "", "a", ""}), "a");
+    EXPECT_EQ(JoinPath({"C:", "\\", "", ""}), "C:\\");
+    EXPECT_EQ(JoinPath({"D", "\\x\\", "", ""}), "D:\\x\\");
+}
+
+TEST(JoinPath, DirectoryEndingInTrailByteFiveCGetsItsSeparator)
+{
+    // A byte-wise test would see 表's 0x5C and leave the separator out,
+    // gluing the folder and the name together.
+    EXPECT_EQ(JoinPath({"C:", "\\資料表", "a", ".txt"}), "C:\\資料表\\a.txt");
+    EXPECT_EQ(JoinPath({"C:", "\\ソ", "", ""}), "C:\\ソ\\");
+}
+
+TEST(PathChars, LastCharacterIsTakenWhole)
+{
+    EXPECT_TRUE(path::EndsWithSeparator("C:\\"));
+    EXPECT_FALSE(path::EndsWithSeparator("C:\\資料表"));
+    EXPECT_FALSE(path::EndsWithSeparator(""));
+    EXPECT_EQ(path::RemoveLastChar("C:\\資料表"), "C:\\資料");
+    EXPECT_EQ(path::RemoveLastChar("C:\\"), "C:");
+    EXPECT_EQ(path::RemoveLastChar(""), "");
+}
+
+} // namespace

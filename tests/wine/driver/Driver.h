@@ -1,0 +1,46 @@
+// The Wine test driver: a separate Windows process that watches and drives
+// the program under test the way a user or the shell would (message boxes,
+// drops, tabs, keys). One executable, one command per invocation:
+//     sorvani-driver.exe COMMAND ARGS...
+// Commands live in their own files and register themselves with
+// DRIVER_COMMAND; output goes to stdout as raw bytes (Shift-JIS texts stay
+// Shift-JIS; the shell scripts convert with iconv). A command returns the
+// process exit code: 0 success, 1 failure (with a line on stderr).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+using DriverArgs = std::vector<std::string>;
+using DriverFunction = int (*)(const DriverArgs& args);
+
+struct DriverCommand {
+    DriverCommand(const char* name, const char* usage, DriverFunction function);
+};
+
+#define DRIVER_CONCAT2(a, b) a##b
+#define DRIVER_CONCAT(a, b) DRIVER_CONCAT2(a, b)
+#define DRIVER_COMMAND(name, usage, function) \
+    static DriverCommand DRIVER_CONCAT(driverCommand, __LINE__)(name, usage, function)
+
+// Helpers shared by the commands.
+int Fail(const std::string& message);                      // prints to stderr, returns 1
+DWORD TimeoutFrom(const DriverArgs& args, size_t index, DWORD fallbackMs);
+// Polls until find() returns a visible window or the timeout passes.
+template <typename Find>
+HWND WaitForWindow(Find find, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = find();
+        if (window && IsWindowVisible(window))
+            return window;
+        if (GetTickCount() - start > timeoutMs)
+            return nullptr;
+        Sleep(20);
+    }
+}
+// The top-level window of the program under test, found by its caption.
+HWND FindProgramWindow(DWORD timeoutMs);
