@@ -1,0 +1,207 @@
+#include "Lh5Encoder.h"
+
+#include <algorithm>
+#include <cassert>
+#include <system_error>
+#include <thread>
+
+#include "BitWriter.h"
+#include "Lh5Block.h"
+#include "SegmentCompressor.h"
+
+namespace lha {
+
+namespace lh5 {
+
+// One segment's input and output, compressed on a worker thread or inline.
+class SegmentJob {
+public:
+    SegmentJob(std::vector<uint8_t> input, size_t history, bool last, const Tuning& tuning)
+        : input_(std::move(input)), history_(history), last_(last), tuning_(tuning)
+    {
+    }
+    ~SegmentJob() { Wait(); }
+
+    void Start()
+    {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            Run();   // no thread to be had: same result, only slower
+        }
+    }
+    void Run()
+    {
+        size_t size = input_.size();
+        input_.resize(size + kSegmentSlack, 0);
+        SegmentCompressor compressor(tuning_);
+        compressor.Compress(input_.data(), history_, size, last_, output_);
+        input_.clear();
+        input_.shrink_to_fit();
+    }
+    void Wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    SegmentOutput& Output() { return output_; }
+    bool Last() const { return last_; }
+
+private:
+    std::vector<uint8_t> input_;
+    size_t history_;
+    bool last_;
+    Tuning tuning_;
+    SegmentOutput output_;
+    std::thread thread_;
+};
+
+namespace {
+
+constexpr size_t kMaxInFlight = 2;
+
+// Writes the member's last block so that the stream does not end on a byte
+// boundary: as it is, else with a padded T or P list, else (T holds 19 entries
+// and P all 14, or P has the single-symbol form) as two blocks split at
+// varying points. Bits() is exact, so attempts are priced, not written.
+void WriteFinalBlock(BitWriter& out, const std::vector<Token>& tokens)
+{
+    const uint64_t base = out.BitCount();
+    auto plan = std::make_unique<BlockPlan>();
+    SymbolCounts counts;
+    counts.Add(tokens.data(), tokens.size());
+    for (Padding padding : {Padding::None, Padding::ExtraT, Padding::ExtraP}) {
+        if (plan->Build(counts, padding) && (base + plan->Bits()) % 8 != 0) {
+            plan->Write(out, tokens.data(), tokens.size());
+            return;
+        }
+    }
+    auto second = std::make_unique<BlockPlan>();
+    for (size_t split = tokens.size() / 2; split >= 1 && split < tokens.size(); ++split) {
+        SymbolCounts first, rest;
+        first.Add(tokens.data(), split);
+        rest.Add(tokens.data() + split, tokens.size() - split);
+        plan->Build(first);
+        second->Build(rest);
+        if ((base + plan->Bits() + second->Bits()) % 8 != 0) {
+            plan->Write(out, tokens.data(), split);
+            second->Write(out, tokens.data() + split, tokens.size() - split);
+            return;
+        }
+    }
+    // Not reached with real tables: a one-token block always has room in T.
+    // The plain block is still a valid stream for every other decoder.
+    plan->Build(counts);
+    plan->Write(out, tokens.data(), tokens.size());
+}
+
+}  // namespace
+
+}  // namespace lh5
+
+using namespace lh5;
+
+Lh5Encoder::Lh5Encoder(ByteSink& out, uint64_t outputLimit) : Lh5Encoder(out, outputLimit, kDefaultTuning) {}
+
+Lh5Encoder::Lh5Encoder(ByteSink& out, uint64_t outputLimit, const Tuning& tuning)
+    : out_(out), limit_(outputLimit), tuning_(tuning), writer_(std::make_unique<BitWriter>())
+{
+    pending_.reserve(kWindowSize + tuning_.segmentSize);
+}
+
+Lh5Encoder::~Lh5Encoder() = default;
+
+bool Lh5Encoder::Add(const uint8_t* data, size_t size)
+{
+    assert(!finished_);
+    while (!failed_ && size != 0) {
+        size_t room = pendingHistory_ + tuning_.segmentSize - pending_.size();
+        size_t take = std::min(room, size);
+        pending_.insert(pending_.end(), data, data + take);
+        data += take;
+        size -= take;
+        if (pending_.size() == pendingHistory_ + tuning_.segmentSize) {
+            // Cut only once more input exists, so that the last segment is
+            // always the one Finish starts (it alone keeps its final block).
+            if (size == 0)
+                break;
+            StartSegment(false);
+        }
+    }
+    // A full segment waiting while no more input came: send it at the next call.
+    return !failed_;
+}
+
+void Lh5Encoder::StartSegment(bool last)
+{
+    while (inFlight_.size() >= kMaxInFlight && !failed_)
+        EmitOldest();
+    if (failed_)
+        return;
+    std::vector<uint8_t> next;
+    size_t keep = std::min<size_t>(kWindowSize, pending_.size());
+    next.reserve(kWindowSize + tuning_.segmentSize);
+    next.insert(next.end(), pending_.end() - ptrdiff_t(keep), pending_.end());
+    auto job = std::make_unique<SegmentJob>(std::move(pending_), pendingHistory_, last, tuning_);
+    pending_ = std::move(next);
+    pendingHistory_ = keep;
+    if (last)
+        job->Run();
+    else
+        job->Start();
+    inFlight_.push_back(std::move(job));
+}
+
+bool Lh5Encoder::EmitOldest()
+{
+    std::unique_ptr<SegmentJob> job = std::move(inFlight_.front());
+    inFlight_.pop_front();
+    job->Wait();
+    if (failed_)
+        return false;
+    writer_->Append(job->Output().bits);
+    if (job->Last() && !job->Output().finalBlock.empty())
+        WriteFinalBlock(*writer_, job->Output().finalBlock);
+    return FlushBytes();
+}
+
+bool Lh5Encoder::FlushBytes()
+{
+    std::vector<uint8_t>& bytes = writer_->CompleteBytes();
+    if (written_ + bytes.size() >= limit_) {
+        failed_ = true;
+        return false;
+    }
+    if (!bytes.empty())
+        out_.Write(bytes.data(), bytes.size());
+    written_ += bytes.size();
+    writer_->DiscardCompleteBytes();
+    return true;
+}
+
+bool Lh5Encoder::Finish()
+{
+    assert(!finished_);
+    finished_ = true;
+    if (failed_)
+        return false;
+    if (pending_.size() > pendingHistory_)
+        StartSegment(true);
+    while (!inFlight_.empty() && !failed_)
+        EmitOldest();
+    if (failed_)
+        return false;
+    BitString tail = writer_->Finish();
+    if (written_ + tail.bytes.size() >= limit_ && tail.bitCount != 0) {
+        failed_ = true;
+        return false;
+    }
+    if (!tail.bytes.empty())
+        out_.Write(tail.bytes.data(), tail.bytes.size());
+    written_ += tail.bytes.size();
+    return true;
+}
+
+uint64_t Lh5Encoder::PackedSize() const { return written_; }
+
+}  // namespace lha

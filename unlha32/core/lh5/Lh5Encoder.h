@@ -1,0 +1,80 @@
+// Streaming -lh5- compressor for one archive member.
+//
+// Threading. The member is cut into segments (Tuning::segmentSize, 128 KiB).
+// Each segment is compressed on its own with the 8 KiB before it as history,
+// so its matches may reach back across the cut exactly as in one long parse,
+// and yields whole blocks; since -lh5- blocks carry their own tables, the
+// member's stream is the segments' bit strings joined end to end (at any bit
+// offset). Up to two segments are compressed at once on worker threads while
+// the caller's thread copies input and writes finished segments to the sink in
+// order, so output order and bytes do not depend on timing. Memory is bounded:
+// a segment's input, its match finder (about 0.4 MiB) and its output, for at
+// most two segments in flight plus the one being filled. A member that fits in
+// one segment is compressed on the caller's thread in Finish.
+//
+// Blocking. Add waits only for the oldest segment in flight, so one call of
+// 256 KiB costs at most about two segments' compression time.
+//
+// The last block of the member is written by Finish itself: a stream ending
+// exactly on a byte boundary loses its last tokens in one decoder, so Finish
+// re-encodes that block with one more (zero) table entry when needed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "Lh5Tuning.h"
+
+namespace lha {
+
+// Receives compressed bytes in order.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void Write(const uint8_t* data, size_t size) = 0;
+};
+
+namespace lh5 {
+class BitWriter;
+class SegmentJob;
+}
+
+// Streams one member's original bytes in, compressed -lh5- bytes out (exactly
+// the member's packed data; no header).
+class Lh5Encoder {
+public:
+    // outputLimit: once the compressed output would reach this many bytes the
+    // member is better stored (-lh0-): Add and Finish then return false and no
+    // more output is produced. The sink may have received a prefix by then.
+    Lh5Encoder(ByteSink& out, uint64_t outputLimit);
+    Lh5Encoder(ByteSink& out, uint64_t outputLimit, const lh5::Tuning& tuning);
+    ~Lh5Encoder();
+    Lh5Encoder(const Lh5Encoder&) = delete;
+    Lh5Encoder& operator=(const Lh5Encoder&) = delete;
+
+    bool Add(const uint8_t* data, size_t size);   // any chunk size; may be called many times
+    bool Finish();                                // flushes; after it, PackedSize() is exact
+    uint64_t PackedSize() const;
+
+private:
+    void StartSegment(bool last);
+    bool EmitOldest();
+    bool FlushBytes();
+
+    ByteSink& out_;
+    uint64_t limit_;
+    lh5::Tuning tuning_;
+    std::unique_ptr<lh5::BitWriter> writer_;
+    uint64_t written_ = 0;
+    bool failed_ = false;
+    bool finished_ = false;
+    // The segment being filled: history (up to the window size) then new bytes.
+    std::vector<uint8_t> pending_;
+    size_t pendingHistory_ = 0;
+    std::deque<std::unique_ptr<lh5::SegmentJob>> inFlight_;
+};
+
+}  // namespace lha

@@ -1,0 +1,67 @@
+// Numbers of the -lh5- bit stream, in one place so that every stage agrees on
+// them and the compiler checks the ones that depend on each other.
+//
+// A member's stream is a sequence of blocks. Each block starts with a 16-bit
+// token count, then three code-length tables (T codes the C lengths, C codes
+// literals and match lengths, P codes distance bit lengths), then the tokens.
+// Codes are canonical and every explicitly sent table must be a complete
+// prefix code; decoders differ on anything else (see Lh5BlockWriter.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lha::lh5 {
+
+inline constexpr int kWindowBits = 13;
+inline constexpr uint32_t kWindowSize = 1u << kWindowBits;   // largest distance, 8192
+inline constexpr uint32_t kMinMatch = 3;
+inline constexpr uint32_t kMaxMatch = 256;
+
+inline constexpr int kLiteralCount = 256;
+// C alphabet: literals 0-255, then one symbol per match length 3..256.
+inline constexpr int kNC = kLiteralCount + int(kMaxMatch - kMinMatch + 1);
+// P alphabet: the bit length of (distance - 1), 0..kWindowBits.
+inline constexpr int kNP = kWindowBits + 1;
+inline constexpr int kPBits = 4;       // width of the P count field
+// T alphabet: 0 = one zero, 1 = short zero run, 2 = long zero run, 3.. = length - 2.
+inline constexpr int kNT = 19;
+inline constexpr int kTBits = 5;       // width of the T count field
+inline constexpr int kCBits = 9;       // width of the C count field
+inline constexpr int kMaxCodeLength = 16;
+inline constexpr int kShortZeroRunBits = 4;    // T symbol 1: 3 + x zeros
+inline constexpr int kLongZeroRunBits = 9;     // T symbol 2: 20 + x zeros
+inline constexpr int kShortZeroRunMin = 3;
+inline constexpr int kLongZeroRunMin = 20;
+inline constexpr int kBlockCountBits = 16;
+inline constexpr uint32_t kMaxBlockTokens = 65535;    // a count of 0 is rejected by some decoders
+
+constexpr int MatchSymbol(uint32_t length) { return kLiteralCount + int(length - kMinMatch); }
+
+// P symbol of a distance: the bit length of distance - 1.
+constexpr int DistanceSymbol(uint32_t distance)
+{
+    uint32_t v = distance - 1;
+    int bits = 0;
+    while (v != 0) {
+        ++bits;
+        v >>= 1;
+    }
+    return bits;
+}
+// Extra bits sent after P symbol k: the low k - 1 bits (the leading 1 is implied).
+constexpr int DistanceExtraBits(int symbol) { return symbol >= 2 ? symbol - 1 : 0; }
+
+static_assert(kNC == 510, "C alphabet: 256 literals + 254 match lengths");
+static_assert(MatchSymbol(kMaxMatch) == kNC - 1);
+static_assert(kNC < (1 << kCBits), "C count must fit its field");
+static_assert(kNP < (1 << kPBits), "P count must fit its field");
+static_assert(kNT < (1 << kTBits), "T count must fit its field");
+static_assert(kNT == 3 + kMaxCodeLength, "T symbols 3.. carry lengths 1..16");
+static_assert(DistanceSymbol(kWindowSize) == kNP - 1, "the largest distance uses the last P symbol");
+static_assert(DistanceSymbol(1) == 0 && DistanceSymbol(2) == 1 && DistanceSymbol(3) == 2);
+static_assert(kShortZeroRunMin + (1 << kShortZeroRunBits) - 1 == 18);
+static_assert(kLongZeroRunMin + (1 << kLongZeroRunBits) - 1 >= kNC, "one long run covers any C table");
+static_assert(kMaxBlockTokens == (1u << kBlockCountBits) - 1);
+
+}  // namespace lha::lh5

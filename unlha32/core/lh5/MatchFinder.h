@@ -1,0 +1,164 @@
+// Binary-tree match finder for a sliding window.
+//
+// Every position p that has at least kMinMatch bytes ahead is inserted into a
+// binary search tree keyed by the bytes starting at p. There is one tree per
+// hash of the first three bytes; a hash collision only puts unrelated strings
+// into the same tree, which stays correctly ordered because nodes are compared
+// on their bytes, never on the hash.
+//
+// Inserting p walks from the root (the most recent position with that hash)
+// towards the leaves. Every node visited is a candidate, and the walk keeps
+// the invariant of the classic algorithm: all nodes in the left pending
+// subtree compare below the new string, all in the right above it, and the
+// common prefix with either side is at least the smaller of the two best
+// lengths seen on that side, so comparisons resume at that length instead of
+// byte 0. The new node becomes the root, and the visited nodes are re-hung
+// beneath it, which keeps recent (close) positions near the top.
+//
+// Invariants:
+//  * Candidates farther than Window bytes behind p are treated as absent; the
+//    node arrays hold 2 * Window slots so that a node exactly Window bytes back
+//    has not been overwritten yet.
+//  * The matches reported for p have strictly increasing lengths (so at most
+//    maxDepth of them), each with the distance of the first node that reached
+//    it, usually the closest, and never exceed maxLength (which the caller sets
+//    so that no match runs past its data).
+//  * The walk stops after maxDepth nodes or once a match reaches niceLength;
+//    in the latter case the subtrees of that node are adopted whole (the strings
+//    are equal up to niceLength, so the order is right as far as it is known).
+//
+// Why a tree rather than hash chains: the near-optimal parser wants every
+// useful (length, distance) pair at every position, and a tree yields them in
+// one walk with few wasted comparisons; with chains, long runs of similar
+// strings cost a full chain walk per position.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace lha::lh5 {
+
+struct Match {
+    uint16_t length;
+    uint16_t distance;
+};
+
+template <uint32_t Window>
+class BinaryTreeMatchFinder {
+public:
+    static constexpr int kHashBits = 15;
+
+    BinaryTreeMatchFinder()
+        : heads_(new int32_t[size_t(1) << kHashBits]), children_(new int32_t[4 * size_t(Window)])
+    {
+    }
+
+    // Starts over on a new buffer; positions count from its first byte. The
+    // buffer must stay readable for 8 bytes past every maxLength given.
+    void Reset(const uint8_t* buffer)
+    {
+        buffer_ = buffer;
+        for (size_t i = 0; i < (size_t(1) << kHashBits); ++i)
+            heads_[i] = kNone;
+    }
+
+    // Inserts pos and writes its matches (ascending length) to out, which must
+    // hold maxLength entries. Returns how many.
+    uint32_t FindMatches(int32_t pos, uint32_t maxLength, uint32_t niceLength, uint32_t maxDepth, Match* out)
+    {
+        return Insert<true>(pos, maxLength, niceLength, maxDepth, out);
+    }
+
+    // Inserts pos without reporting matches (for dictionary bytes and the
+    // inside of matches already chosen).
+    void Skip(int32_t pos, uint32_t maxLength, uint32_t niceLength, uint32_t maxDepth)
+    {
+        Insert<false>(pos, maxLength, niceLength, maxDepth, nullptr);
+    }
+
+private:
+    static constexpr int32_t kNone = INT32_MIN / 2;
+    static constexpr uint32_t kSlotMask = 2 * Window - 1;
+    static_assert((Window & (Window - 1)) == 0, "window must be a power of two");
+
+    uint32_t Hash(const uint8_t* p) const
+    {
+        uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        return (v * 0x9E3779B1u) >> (32 - kHashBits);
+    }
+
+    static uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t start, uint32_t limit)
+    {
+        uint32_t len = start;
+        while (len + 8 <= limit) {
+            uint64_t x, y;
+            __builtin_memcpy(&x, a + len, 8);
+            __builtin_memcpy(&y, b + len, 8);
+            uint64_t diff = x ^ y;
+            if (diff != 0)
+                return len + uint32_t(__builtin_ctzll(diff) >> 3);
+            len += 8;
+        }
+        while (len < limit && a[len] == b[len])
+            ++len;
+        return len;
+    }
+
+    template <bool Report>
+    uint32_t Insert(int32_t pos, uint32_t maxLength, uint32_t niceLength, uint32_t maxDepth, Match* out)
+    {
+        const uint8_t* in = buffer_ + pos;
+        int32_t& head = heads_[Hash(in)];
+        int32_t cur = head;
+        head = pos;
+        int32_t* pendingLess = &children_[2 * (uint32_t(pos) & kSlotMask)];
+        int32_t* pendingGreater = pendingLess + 1;
+        const int32_t cutoff = pos - int32_t(Window);
+        if (niceLength > maxLength)
+            niceLength = maxLength;
+        uint32_t found = 0;
+        uint32_t bestLength = 0;
+        uint32_t lessLength = 0, greaterLength = 0, len = 0;
+        while (cur >= cutoff && maxDepth-- != 0) {
+            const uint8_t* candidate = buffer_ + cur;
+            int32_t* node = &children_[2 * (uint32_t(cur) & kSlotMask)];
+            if (candidate[len] == in[len]) {
+                len = CommonLength(candidate, in, len + 1, maxLength);
+                if (Report && len > bestLength && len >= 3) {
+                    out[found++] = Match{uint16_t(len), uint16_t(pos - cur)};
+                }
+                if (len > bestLength)
+                    bestLength = len;
+                if (len >= niceLength) {
+                    *pendingLess = node[0];
+                    *pendingGreater = node[1];
+                    return found;
+                }
+            }
+            if (candidate[len] < in[len]) {
+                *pendingLess = cur;
+                pendingLess = &node[1];
+                cur = *pendingLess;
+                lessLength = len;
+                if (greaterLength < len)
+                    len = greaterLength;
+            } else {
+                *pendingGreater = cur;
+                pendingGreater = &node[0];
+                cur = *pendingGreater;
+                greaterLength = len;
+                if (lessLength < len)
+                    len = lessLength;
+            }
+        }
+        *pendingLess = kNone;
+        *pendingGreater = kNone;
+        return found;
+    }
+
+    const uint8_t* buffer_ = nullptr;
+    std::unique_ptr<int32_t[]> heads_;
+    std::unique_ptr<int32_t[]> children_;
+};
+
+}  // namespace lha::lh5

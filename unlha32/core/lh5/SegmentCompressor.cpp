@@ -1,0 +1,226 @@
+#include "SegmentCompressor.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace lha::lh5 {
+
+namespace {
+
+// Prices in 1/16 bit, so the rough first model can express fractions.
+constexpr uint32_t kCostScale = 16;
+// Price of a symbol the previous pass did not use: about what a symbol seen
+// once in a chunk would cost, so a new symbol is neither free nor banned.
+constexpr uint32_t kUnusedCCost = 13 * kCostScale;
+constexpr uint32_t kUnusedPCost = 7 * kCostScale;
+
+int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
+
+}  // namespace
+
+struct SegmentCompressor::CostModel {
+    uint32_t literal[kLiteralCount];
+    uint32_t length[kMaxMatch + 1];
+    uint32_t distanceSymbol[kNP];   // P code plus the extra bits
+
+    uint32_t Distance(uint32_t distance) const { return distanceSymbol[BitLength(distance - 1)]; }
+
+    // A start for data with no statistics yet: literals near 8.5 bits, short
+    // matches cheap, longer ones dearer, near distances cheaper than far ones.
+    void SetRough()
+    {
+        for (auto& c : literal)
+            c = 8 * kCostScale + kCostScale / 2;
+        for (uint32_t len = kMinMatch; len <= kMaxMatch; ++len)
+            length[len] = (7 + uint32_t(BitLength(len - kMinMatch) + 1) / 2) * kCostScale;
+        for (int p = 0; p < kNP; ++p)
+            distanceSymbol[p] = uint32_t(4 + DistanceExtraBits(p)) * kCostScale;
+    }
+
+    void SetFrom(const BlockPlan& plan)
+    {
+        const auto& c = plan.CLengths();
+        for (int i = 0; i < kLiteralCount; ++i)
+            literal[i] = c[size_t(i)] != 0 ? c[size_t(i)] * kCostScale : kUnusedCCost;
+        for (uint32_t len = kMinMatch; len <= kMaxMatch; ++len) {
+            uint8_t bits = c[size_t(MatchSymbol(len))];
+            length[len] = bits != 0 ? bits * kCostScale : kUnusedCCost;
+        }
+        const auto& p = plan.PLengths();
+        for (int i = 0; i < kNP; ++i) {
+            uint32_t code;
+            if (plan.SingleP() >= 0)
+                code = i == plan.SingleP() ? 0 : kUnusedPCost;
+            else
+                code = p[size_t(i)] != 0 ? p[size_t(i)] * kCostScale : kUnusedPCost;
+            distanceSymbol[i] = code + uint32_t(DistanceExtraBits(i)) * kCostScale;
+        }
+    }
+};
+
+SegmentCompressor::SegmentCompressor(const Tuning& tuning)
+    : tuning_(tuning),
+      finder_(std::make_unique<BinaryTreeMatchFinder<kWindowSize>>()),
+      model_(std::make_unique<CostModel>()),
+      plan_(std::make_unique<BlockPlan>())
+{
+    assert(tuning.chunkSize >= 1 && tuning.chunkSize <= kMaxBlockTokens);
+}
+
+SegmentCompressor::~SegmentCompressor() = default;
+
+void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size_t size, bool keepFinalBlock,
+                                 SegmentOutput& out)
+{
+    buffer_ = buffer;
+    size_ = size;
+    haveModel_ = false;
+    blockTokens_.clear();
+    blockCounts_ = SymbolCounts{};
+    out.finalBlock.clear();
+    BitWriter writer;
+
+    size_t historyStart = historySize > kWindowSize ? historySize - kWindowSize : 0;
+    finder_->Reset(buffer);
+    for (size_t pos = historyStart; pos < historySize; ++pos) {
+        if (size - pos >= kMinMatch)
+            finder_->Skip(int32_t(pos), uint32_t(std::min<size_t>(kMaxMatch, size - pos)), tuning_.niceLength,
+                          tuning_.maxDepth);
+    }
+    for (size_t start = historySize; start < size; start += tuning_.chunkSize) {
+        size_t end = std::min(size, start + tuning_.chunkSize);
+        ParseChunk(start, end, haveModel_ ? tuning_.passes : tuning_.firstPasses);
+        AddToBlocks(writer);
+    }
+    if (!blockTokens_.empty()) {
+        if (keepFinalBlock)
+            out.finalBlock = blockTokens_;
+        else
+            FlushBlock(writer);
+    }
+    out.bits = writer.Finish();
+}
+
+void SegmentCompressor::FindChunkMatches(size_t start, size_t end)
+{
+    size_t n = end - start;
+    matches_.clear();
+    matchBegin_.assign(n + 1, 0);
+    matches_.reserve(n * 2);
+    size_t i = 0;
+    while (i < n) {
+        size_t pos = start + i;
+        matchBegin_[i] = uint32_t(matches_.size());
+        size_t ahead = size_ - pos;
+        if (ahead < kMinMatch) {
+            ++i;
+            continue;
+        }
+        uint32_t maxLength = uint32_t(std::min<size_t>(kMaxMatch, ahead));
+        size_t old = matches_.size();
+        matches_.resize(old + tuning_.maxDepth);
+        uint32_t found = finder_->FindMatches(int32_t(pos), maxLength, tuning_.niceLength, tuning_.maxDepth,
+                                              matches_.data() + old);
+        matches_.resize(old + found);
+        ++i;
+        // A match of nice length is taken as it is: the positions it covers
+        // (inside this chunk) are inserted but not searched.
+        if (found != 0 && matches_.back().length >= std::min(tuning_.niceLength, maxLength)) {
+            size_t skipEnd = std::min(n, i - 1 + matches_.back().length);
+            for (; i < skipEnd; ++i) {
+                matchBegin_[i] = uint32_t(matches_.size());
+                size_t p = start + i;
+                if (size_ - p >= kMinMatch)
+                    finder_->Skip(int32_t(p), uint32_t(std::min<size_t>(kMaxMatch, size_ - p)),
+                                  tuning_.niceLength, tuning_.maxDepth);
+            }
+        }
+    }
+    matchBegin_[n] = uint32_t(matches_.size());
+}
+
+void SegmentCompressor::RunParse(size_t start, size_t end, const CostModel& model, std::vector<Token>& tokens)
+{
+    size_t n = end - start;
+    const uint8_t* data = buffer_ + start;
+    cost_.resize(n + 1);
+    choice_.resize(n);
+    cost_[n] = 0;
+    for (size_t i = n; i-- > 0;) {
+        uint32_t best = cost_[i + 1] + model.literal[data[i]];
+        Token bestChoice = Token::Literal(data[i]);
+        uint32_t len = kMinMatch;
+        uint32_t room = uint32_t(n - i);
+        for (uint32_t m = matchBegin_[i]; m < matchBegin_[i + 1]; ++m) {
+            Match match = matches_[m];
+            uint32_t distanceCost = model.Distance(match.distance);
+            uint32_t last = std::min<uint32_t>(match.length, room);
+            for (; len <= last; ++len) {
+                uint32_t c = model.length[len] + distanceCost + cost_[i + len];
+                if (c < best) {
+                    best = c;
+                    bestChoice = Token::Match(len, match.distance);
+                }
+            }
+        }
+        cost_[i] = best;
+        choice_[i] = bestChoice;
+    }
+    tokens.clear();
+    for (size_t i = 0; i < n;) {
+        Token t = choice_[i];
+        tokens.push_back(t);
+        i += t.IsMatch() ? t.value : 1;
+    }
+}
+
+void SegmentCompressor::ParseChunk(size_t start, size_t end, int passes)
+{
+    FindChunkMatches(start, end);
+    if (!haveModel_) {
+        model_->SetRough();
+        haveModel_ = true;
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        RunParse(start, end, *model_, chunkTokens_);
+        chunkCounts_ = SymbolCounts{};
+        chunkCounts_.Add(chunkTokens_.data(), chunkTokens_.size());
+        plan_->Build(chunkCounts_);
+        model_->SetFrom(*plan_);
+    }
+}
+
+void SegmentCompressor::AddToBlocks(BitWriter& out)
+{
+    // plan_ holds the chunk's own tables from its last pass.
+    uint64_t chunkBits = plan_->Bits();
+    if (!blockTokens_.empty()) {
+        bool fits = blockCounts_.tokens + chunkCounts_.tokens <= kMaxBlockTokens;
+        bool merge = false;
+        if (fits) {
+            SymbolCounts merged = blockCounts_;
+            merged.Add(chunkCounts_);
+            BlockPlan mergedPlan;
+            mergedPlan.Build(merged);
+            merge = mergedPlan.Bits() <= blockBits_ + chunkBits;
+            if (merge)
+                chunkBits = mergedPlan.Bits() - blockBits_;
+        }
+        if (!merge)
+            FlushBlock(out);
+    }
+    blockTokens_.insert(blockTokens_.end(), chunkTokens_.begin(), chunkTokens_.end());
+    blockCounts_.Add(chunkCounts_);
+    blockBits_ += chunkBits;
+}
+
+void SegmentCompressor::FlushBlock(BitWriter& out)
+{
+    plan_->Build(blockCounts_);
+    plan_->Write(out, blockTokens_.data(), blockTokens_.size());
+    blockTokens_.clear();
+    blockCounts_ = SymbolCounts{};
+    blockBits_ = 0;
+}
+
+}  // namespace lha::lh5

@@ -1,0 +1,84 @@
+// Compresses one segment of a member into complete -lh5- blocks.
+//
+// Pipeline, each stage its own unit: match finder (MatchFinder.h) -> match
+// cache -> near-optimal parse into tokens (this file) -> block splitting ->
+// BlockPlan (tables) -> BitWriter.
+//
+// Parse. The input is handled in chunks. For every position of a chunk the
+// match finder lists the matches (each length once, with its distance); a
+// backward dynamic programme then finds the cheapest token path through the
+// chunk, pricing literals, lengths and distances with the code lengths
+// of a previous pass (bits per symbol plus the exact extra bits). The chunk
+// is re-parsed with the code lengths its own last parse produced, so prices
+// converge on the chunk's statistics. The next chunk starts from them.
+//
+// Blocks. A parsed chunk joins the pending block when one block with merged
+// tables is no longer than the two apart (tables included) and the token count
+// allows it; otherwise the pending block is written and the chunk starts a new
+// one. Similar data thus shares tables and a change of data gets new ones.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "BitWriter.h"
+#include "Lh5Block.h"
+#include "Lh5Format.h"
+#include "Lh5Tuning.h"
+#include "MatchFinder.h"
+
+namespace lha::lh5 {
+
+struct SegmentOutput {
+    BitString bits;                 // complete blocks
+    std::vector<Token> finalBlock;  // when asked to keep it: the last block's tokens, not written
+};
+
+// Bytes readable after a segment's data; the match finder compares 8 at a time.
+inline constexpr size_t kSegmentSlack = 8;
+
+class SegmentCompressor {
+public:
+    explicit SegmentCompressor(const Tuning& tuning);
+    ~SegmentCompressor();
+
+    // Compresses buffer[historySize, size); the bytes before are history that
+    // matches may reach into (at most kWindowSize of it is used). buffer must
+    // hold kSegmentSlack readable bytes past size. With keepFinalBlock the
+    // last block is returned as tokens so the caller can choose its padding.
+    void Compress(const uint8_t* buffer, size_t historySize, size_t size, bool keepFinalBlock, SegmentOutput& out);
+
+private:
+    struct CostModel;
+
+    void ParseChunk(size_t start, size_t end, int passes);
+    void FindChunkMatches(size_t start, size_t end);
+    void RunParse(size_t start, size_t end, const CostModel& model, std::vector<Token>& tokens);
+    void AddToBlocks(BitWriter& out);
+    void FlushBlock(BitWriter& out);
+
+    Tuning tuning_;
+    const uint8_t* buffer_ = nullptr;
+    size_t size_ = 0;
+    std::unique_ptr<BinaryTreeMatchFinder<kWindowSize>> finder_;
+    std::unique_ptr<CostModel> model_;
+    bool haveModel_ = false;
+
+    // Matches of the current chunk: those of position start + i are
+    // matches_[matchBegin_[i] .. matchBegin_[i + 1]).
+    std::vector<Match> matches_;
+    std::vector<uint32_t> matchBegin_;
+    std::vector<uint32_t> cost_;
+    std::vector<Token> choice_;
+
+    std::vector<Token> chunkTokens_;
+    SymbolCounts chunkCounts_;
+    std::vector<Token> blockTokens_;
+    SymbolCounts blockCounts_;
+    uint64_t blockBits_ = 0;
+    std::unique_ptr<BlockPlan> plan_;
+};
+
+}  // namespace lha::lh5
