@@ -1,0 +1,28 @@
+// The command language of Unlha():
+//   a [-switches] <archive> [<base-dir\>] <member> ...
+// Tokens are separated by blanks; double quotes keep blanks and are removed.
+// Blank and quote bytes never occur as Shift-JIS trail bytes, so tokenizing is
+// byte-wise; only the base-dir test needs whole characters.
+#pragma once
+
+#include "CodePage.h"
+#include "Status.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lha {
+
+struct Command {
+    bool recurse = false;        // -r
+    bool relativePaths = false;  // -x
+    bool includeHidden = false;  // -a1
+    std::string archive;
+    std::string baseDir;  // empty: members are relative to the current folder
+    std::vector<std::string> members;
+};
+
+Status ParseCommand(const CodePage& cp, std::string_view text, Command& out);
+
+}  // namespace lha

@@ -1,0 +1,40 @@
+// Literals here are written in UTF-8 and compiled to Shift-JIS (the target's
+// ANSI code page); names are passed through as the bytes the caller gave.
+#include "Status.h"
+
+namespace lha::message {
+namespace {
+
+Status Make(Code code, std::string_view text, std::string_view name)
+{
+    Status s{code, std::string(text)};
+    s.message.append(name);
+    return s;
+}
+
+}  // namespace
+
+Status BadCommand(std::string_view detail) { return Make(Code::Command, "コマンドが正しくありません: ", detail); }
+Status UnknownCommand(std::string_view token) { return Make(Code::Command, "不明なコマンドです: ", token); }
+Status UnknownSwitch(std::string_view token) { return Make(Code::Command, "不明なスイッチです: ", token); }
+Status NoArchiveName() { return Make(Code::Command, "書庫名が指定されていません。", ""); }
+Status NoMember() { return Make(Code::Command, "格納するファイルが指定されていません。", ""); }
+Status UnclosedQuote() { return Make(Code::Command, "引用符が閉じられていません。", ""); }
+Status EmptyName() { return Make(Code::Command, "空のファイル名が指定されています。", ""); }
+Status NoFile(std::string_view member) { return Make(Code::NoFile, "ファイルが見つかりません: ", member); }
+Status CannotRead(std::string_view path) { return Make(Code::Read, "ファイルを読み込めません: ", path); }
+Status FileLocked(std::string_view path) { return Make(Code::Read, "ファイルが使用中のため読み込めません: ", path); }
+Status CannotWrite(std::string_view archive) { return Make(Code::Write, "書庫を書き込めません: ", archive); }
+Status DiskFull(std::string_view archive) { return Make(Code::Write, "ディスクの空き容量が足りません: ", archive); }
+Status ArchiveIsFolder(std::string_view archive) { return Make(Code::Write, "書庫と同じ名前のフォルダがあります: ", archive); }
+Status CannotOpenArchive(std::string_view archive) { return Make(Code::Write, "書庫を開けません: ", archive); }
+Status NoFolder(std::string_view folder) { return Make(Code::NoFolder, "書庫を作るフォルダがありません: ", folder); }
+Status NameNotRepresentable(std::string_view name) { return Make(Code::Name, "ファイル名を書庫に記録できません: ", name); }
+Status NotArchive(std::string_view archive) { return Make(Code::NotArchive, "LHA 書庫ではありません: ", archive); }
+Status DamagedArchive(std::string_view archive) { return Make(Code::NotArchive, "書庫が壊れています: ", archive); }
+Status TooLarge(std::string_view path) { return Make(Code::TooLarge, "4GB 以上のファイルは格納できません: ", path); }
+Status NameTooLong(std::string_view path) { return Make(Code::Name, "ファイル名が長すぎます: ", path); }
+Status Cancelled() { return Make(Code::Cancelled, "キャンセルされました。", ""); }
+Status Internal(std::string_view what) { return Make(Code::Internal, "内部エラー: ", what); }
+
+}  // namespace lha::message

@@ -1,0 +1,59 @@
+// Outcome of a library call: one of the return codes of unlha32.h and a
+// one-line message in the ANSI code page naming what went wrong.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lha {
+
+// The numbers are the public return codes (unlha32.h; checked against it
+// where the DLL includes both).
+enum class Code : int {
+    Ok = 0,
+    Command = 1,
+    NoFile = 2,
+    Read = 3,
+    Write = 4,
+    NoFolder = 5,
+    Name = 6,
+    NotArchive = 7,
+    TooLarge = 8,
+    Cancelled = 9,
+    Internal = 10,
+};
+
+struct Status {
+    Code code = Code::Ok;
+    std::string message;
+
+    bool Ok() const { return code == Code::Ok; }
+};
+
+// Messages, one place for all wording. Each takes the name at fault.
+namespace message {
+Status BadCommand(std::string_view detail);
+Status UnknownCommand(std::string_view token);
+Status UnknownSwitch(std::string_view token);
+Status NoArchiveName();
+Status NoMember();
+Status UnclosedQuote();
+Status EmptyName();
+Status NoFile(std::string_view member);
+Status CannotRead(std::string_view path);
+Status FileLocked(std::string_view path);
+Status CannotWrite(std::string_view archive);
+Status DiskFull(std::string_view archive);
+Status ArchiveIsFolder(std::string_view archive);
+Status CannotOpenArchive(std::string_view archive);
+Status NoFolder(std::string_view folder);
+Status NameNotRepresentable(std::string_view name);
+Status NotArchive(std::string_view archive);
+Status DamagedArchive(std::string_view archive);
+Status TooLarge(std::string_view path);
+Status NameTooLong(std::string_view path);
+Status Cancelled();
+Status Internal(std::string_view what);
+}  // namespace message
+
+}  // namespace lha
