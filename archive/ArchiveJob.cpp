@@ -133,8 +133,11 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
 
     if (!started) {
         // Nothing to archive: one call with the prefix alone, its base taken
-        // from the first path as far as it can be expanded.
-        base = paths.empty() ? std::string() : ParentDirectoryOf(ExpandLongPath(lookup, paths.front()));
+        // from the first path.
+        if (!paths.empty()) {
+            std::string expanded = ExpandLongPath(lookup, paths.front());
+            base = ParentDirectoryOf(expanded.empty() ? paths.front() : expanded);
+        }
         command = Prefix(archive, base);
     }
     plan.commands.push_back(command);

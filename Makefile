@@ -1,0 +1,43 @@
+# The two commands a newcomer needs, on a fresh Debian machine:
+#   make demo   build, then pack samples/demo into build/demo/demo.lzh under Wine
+#   make test   build, then run every test (host unit tests and Wine end-to-end)
+SHELL := /bin/bash
+HOST := build/host
+WIN := build/win
+BENCH := build/bench
+JOBS ?= 2
+
+.PHONY: setup build build-win build-host test demo run bench clean
+
+setup:
+	bash scripts/setup.sh
+
+build-win: setup
+	cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WIN) -j$(JOBS)
+
+build-host: setup
+	cmake -S . -B $(HOST) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANI_WIN_BUILD=$(abspath $(WIN))
+	cmake --build $(HOST) -j$(JOBS)
+
+build: build-win build-host
+
+test: build
+	cd $(HOST) && ctest --output-on-failure $(CTEST_ARGS)
+
+demo: build-win
+	bash scripts/demo.sh
+
+# make run ARGS='C:\path\a.txt C:\path\Docs\'
+run: build-win
+	bash scripts/run.sh $(ARGS)
+
+# Compression benchmark against the peers, on a corpus folder.
+CORPUS ?= ../shared/corpus
+bench: setup
+	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DSORVANI_SANITIZE=OFF
+	cmake --build $(BENCH) -j$(JOBS) --target lzhpack
+	LZHPACK=$(abspath $(BENCH))/unlha32/tools/lzhpack bash bench/bench.sh $(CORPUS)
+
+clean:
+	rm -rf build

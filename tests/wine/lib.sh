@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# The Wine harness. Test scripts source it; ctest's fixtures run it as
+#   bash lib.sh setup      # prefix, registry, X display, persistent wineserver
+#   bash lib.sh teardown   # stops this prefix's wineserver and our Xvfb
+#
+# Everything lives under SORVANI_WINE_STATE (build/host/wine by default): the
+# prefix (never the user's ~/.wine), the display number, logs. Windows drive
+# C: is $WINEPREFIX/drive_c; every test works in its own folder C:\t\NAME
+# holding its own copy of the program, since the settings file sits beside
+# the executable.
+
+SORVANI_SRC=${SORVANI_SRC:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+SORVANI_WIN_BUILD=${SORVANI_WIN_BUILD:-$SORVANI_SRC/build/win}
+SORVANI_WINE_STATE=${SORVANI_WINE_STATE:-$SORVANI_SRC/build/host/wine}
+
+export WINEPREFIX="$SORVANI_WINE_STATE/prefix"
+export WINEDEBUG=-all
+export WINEARCH=win64
+# No Mono or Gecko download prompts: nothing here needs them.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+# Wine takes its ANSI code page (932) from the locale; it must exist in glibc.
+export LOCPATH="$SORVANI_SRC/build/locale"
+export LC_ALL=ja_JP.UTF-8
+unset LANGUAGE
+
+DRIVER="$SORVANI_WIN_BUILD/sorvani-driver.exe"
+
+if [ -f "$SORVANI_WINE_STATE/display" ]; then
+  DISPLAY=$(cat "$SORVANI_WINE_STATE/display")
+  export DISPLAY
+fi
+
+wine_setup() {
+  mkdir -p "$SORVANI_WINE_STATE"
+  if [ ! -d "$LOCPATH/ja_JP.UTF-8" ]; then
+    mkdir -p "$LOCPATH" && localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" || true
+  fi
+  if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+    local n
+    for n in $(seq 91 120); do
+      [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+    done
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -ac >"$SORVANI_WINE_STATE/xvfb.log" 2>&1 &
+    echo $! >"$SORVANI_WINE_STATE/xvfb.pid"
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  fi
+  echo "$DISPLAY" >"$SORVANI_WINE_STATE/display"
+
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >"$SORVANI_WINE_STATE/wineboot.log" 2>&1
+    wineserver -w
+  fi
+  # regedit takes UTF-16LE with a byte order mark; anything else garbles the
+  # Japanese font names.
+  local reg="$SORVANI_WINE_STATE/settings.reg"
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+    printf '"ＭＳ Ｐゴシック"="IPAPGothic"\r\n"ＭＳ ゴシック"="IPAGothic"\r\n\r\n'
+  } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$reg"
+  wine regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
+  wineserver -w
+  # Keep one server for the whole run instead of a cold start per test.
+  wineserver -p
+  mkdir -p "$WINEPREFIX/drive_c/t"
+}
+
+wine_teardown() {
+  wineserver -k 2>/dev/null || true
+  if [ -f "$SORVANI_WINE_STATE/xvfb.pid" ]; then
+    kill "$(cat "$SORVANI_WINE_STATE/xvfb.pid")" 2>/dev/null || true
+    rm -f "$SORVANI_WINE_STATE/xvfb.pid" "$SORVANI_WINE_STATE/display"
+  fi
+}
+
+# Any Linux path to the Windows path Wine gives it (Z:\... outside the prefix).
+winepath_of() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+# The Windows path of a path below drive_c, without starting Wine.
+winpath() {
+  local p=${1#"$WINEPREFIX/drive_c"}
+  printf 'C:%s' "${p//\//\\}"
+}
+
+sjis_to_utf8() { iconv -f CP932 -t UTF-8; }
+utf8_to_sjis() { iconv -f UTF-8 -t CP932; }
+
+# case_dir NAME: a fresh folder C:\t\NAME with Sorvani.exe and the real
+# UNLHA32.DLL; prints its Linux path.
+case_dir() {
+  local dir="$WINEPREFIX/drive_c/t/$1"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  [ -f "$SORVANI_WIN_BUILD/Sorvani.exe" ] && cp "$SORVANI_WIN_BUILD/Sorvani.exe" "$dir/"
+  cp "$SORVANI_WIN_BUILD/UNLHA32.DLL" "$dir/"
+  printf '%s' "$dir"
+}
+
+# use_recorder DIR: puts the recording stand-in in front of the real library;
+# commands are logged to DIR/UNLHA32.log and still reach the real archiver.
+use_recorder() {
+  mv "$1/UNLHA32.DLL" "$1/UNLHA32-REAL.DLL"
+  cp "$SORVANI_WIN_BUILD/recorder/UNLHA32.DLL" "$1/UNLHA32.DLL"
+}
+
+# The recorded commands, in UTF-8, one per line.
+recorded_commands() { [ -f "$1/UNLHA32.log" ] && sjis_to_utf8 <"$1/UNLHA32.log"; }
+
+# write_settings DIR ARC_FILE [AUTO_EXIT]: Sorvani.ini in Shift-JIS with CRLF.
+write_settings() {
+  {
+    printf '[SETTING]\r\n'
+    printf 'ARC_FILE=%s\r\n' "$2"
+    [ $# -ge 3 ] && printf 'AUTO_EXIT=%s\r\n' "$3"
+  } | utf8_to_sjis >"$1/Sorvani.ini"
+}
+
+# The settings file in UTF-8 with plain line ends.
+read_settings() { sjis_to_utf8 <"$1/Sorvani.ini" | tr -d '\r'; }
+
+driver() { wine "$DRIVER" "$@"; }
+
+# start_program DIR ARGS...: runs DIR\Sorvani.exe in the background from DIR;
+# PROGRAM_PID is the wine process to wait for.
+start_program() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec wine "$dir/Sorvani.exe" "$@") &
+  PROGRAM_PID=$!
+}
+
+# wait_program [TIMEOUT_S]: the program's exit status, or 124 after a timeout
+# (the program is then killed).
+wait_program() {
+  local timeout=${1:-60} waited=0
+  while kill -0 "$PROGRAM_PID" 2>/dev/null; do
+    if [ "$waited" -ge $((timeout * 10)) ]; then
+      kill "$PROGRAM_PID" 2>/dev/null
+      wine taskkill /f /im Sorvani.exe >/dev/null 2>&1
+      wait "$PROGRAM_PID" 2>/dev/null
+      return 124
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  wait "$PROGRAM_PID"
+}
+
+# Ends whatever Sorvani.exe is still running in the prefix.
+stop_program() {
+  wine taskkill /f /im Sorvani.exe >/dev/null 2>&1 || true
+  [ -n "${PROGRAM_PID:-}" ] && wait "$PROGRAM_PID" 2>/dev/null
+  return 0
+}
+
+screenshot() {
+  mkdir -p "$SORVANI_SRC/build/screens"
+  import -window root "$SORVANI_SRC/build/screens/$1.png"
+}
+
+# same_tree WHAT EXPECTED_DIR ARCHIVE: the archive extracted by lhasa (and by
+# 7-Zip unless SKIP_7Z is set: it splits names at every 0x5C byte, so Shift-JIS
+# names with 表 or ソ cannot be compared through it) equals the folder, byte for byte.
+same_tree() {
+  local what=$1 expected=$2 archive=$3 out
+  out=$(mktemp -d)
+  if ! (cd "$out" && mkdir l && cd l && lhasa xq "$archive" >/dev/null 2>&1); then
+    fail "$what: lhasa cannot extract $archive"
+  elif ! diff -r "$expected" "$out/l" >/dev/null; then
+    fail "$what: lhasa's extraction differs"; diff -r "$expected" "$out/l" | head -5 >&2
+  else
+    echo "ok: $what (lhasa)"
+  fi
+  if [ -z "${SKIP_7Z:-}" ]; then
+    if ! 7zz x -y -o"$out/7" "$archive" >/dev/null 2>&1; then
+      fail "$what: 7-Zip cannot extract $archive"
+    elif ! diff -r "$expected" "$out/7" >/dev/null; then
+      fail "$what: 7-Zip's extraction differs"; diff -r "$expected" "$out/7" | head -5 >&2
+    else
+      echo "ok: $what (7-Zip)"
+    fi
+  fi
+  rm -rf "$out"
+}
+
+# The member names lhasa lists, one per line, sorted (folders end in /).
+archive_names() { lhasa l "$1" | awk 'f && /^-+/ {exit} f {print substr($0, 52)} /^-+/ {f=1}' | sort; }
+
+FAILURES=0
+fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
+check_eq() { # check_eq WHAT EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    fail "$1: expected [$2], got [$3]"
+  else
+    echo "ok: $1"
+  fi
+}
+# Ends a test script: non-zero when any check failed.
+finish() {
+  stop_program
+  if [ "$FAILURES" -ne 0 ]; then
+    echo "$FAILURES check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed"
+  exit 0
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -e
+  case "${1:-}" in
+    setup) wine_setup ;;
+    teardown) wine_teardown ;;
+    *) echo "usage: lib.sh setup|teardown" >&2; exit 2 ;;
+  esac
+fi

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# How command-line paths become members: short names, relative paths, blanks
+# in the archive path and the base folder, and many files in several batches.
+source "$(dirname "$0")/lib.sh"
+
+# A short (8.3) path yields the member under its long name; a relative path
+# is taken from the current directory.
+D=$(case_dir cli_short_relative)
+use_recorder "$D"
+W=$(winpath "$D")
+mkdir -p "$D/Long Folder Name"
+printf 'report\r\n' >"$D/Long Folder Name/Report 1998.txt"
+printf 'notes\r\n' >"$D/Long Folder Name/notes.txt"
+short=$(driver shortpath "$W\\Long Folder Name\\Report 1998.txt" | tr -d '\r')
+case "$short" in *"~"*) ;; *) fail "Wine gave no short name: $short" ;; esac
+write_settings "$D" "$W\\arc.lzh"
+(cd "$D/Long Folder Name" && exec wine "$D/Sorvani.exe" "$short" notes.txt) &
+PROGRAM_PID=$!
+driver msgbox 情報 >/dev/null
+wait_program; check_eq "exit status" 0 $?
+check_eq "long member names, quoted base" \
+  "a -rxa1 $W\\arc.lzh  \"$W\\Long Folder Name\\\"  \"Report 1998.txt\" notes.txt" "$(recorded_commands "$D")"
+check_eq "archive members" "Report 1998.txt
+notes.txt" "$(archive_names "$D/arc.lzh")"
+
+# Blanks in the archive's path.
+D=$(case_dir cli_blank_archive)
+use_recorder "$D"
+W=$(winpath "$D")
+mkdir -p "$D/My Archives" "$D/in"
+printf 'x' >"$D/in/x.txt"
+write_settings "$D" "$W\\My Archives\\my arc.lzh"
+start_program "$D" "$W\\in\\x.txt"
+driver msgbox 情報 >/dev/null
+wait_program; check_eq "exit status" 0 $?
+check_eq "quoted archive path" "a -rxa1 \"$W\\My Archives\\my arc.lzh\"  $W\\in\\  x.txt" "$(recorded_commands "$D")"
+check_eq "archive members" "x.txt" "$(archive_names "$D/My Archives/my arc.lzh")"
+
+# Many files: several batches, each within 260 bytes with its terminator, and
+# every file archived exactly once.
+D=$(case_dir cli_batches)
+use_recorder "$D"
+W=$(winpath "$D")
+mkdir -p "$D/in"
+args=()
+for i in $(seq 1 60); do
+  name="file_number_$(printf '%03d' "$i")_of_many.txt"
+  printf 'content %d\r\n' "$i" >"$D/in/$name"
+  args+=("$W\\in\\$name")
+done
+write_settings "$D" "$W\\arc.lzh"
+start_program "$D" "${args[@]}"
+driver msgbox 情報 >/dev/null
+wait_program; check_eq "exit status" 0 $?
+calls=$(recorded_commands "$D" | wc -l)
+[ "$calls" -ge 3 ] || fail "expected several batches, got $calls"
+too_long=$(recorded_commands "$D" | utf8_to_sjis | LC_ALL=C awk 'length($0) > 259' | wc -l)
+check_eq "batches within 260 bytes" 0 "$too_long"
+check_eq "every member once" "$(ls "$D/in" | sort)" \
+  "$(recorded_commands "$D" | sed "s|^a -rxa1 .*\\\\in\\\\  ||" | tr ' ' '\n' | grep . | sort)"
+same_tree "sixty files in batches" "$D/in" "$D/arc.lzh"
+
+finish
