@@ -150,10 +150,12 @@ private:
         std::vector<FolderEntry> entries;
         if (IoError e = fs_.ListFolder(folder, entries); e != IoError::None)
             return ReadFailure(e, folder);
-        // Listing order differs between file systems; sorted names make the
-        // archive the same wherever it is built.
-        std::sort(entries.begin(), entries.end(),
-                  [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+        // Listing order differs between file systems; names sorted without
+        // regard to case (as Explorer shows them) make the archive the same
+        // wherever it is built.
+        std::sort(entries.begin(), entries.end(), [this](const FolderEntry& a, const FolderEntry& b) {
+            return FoldCase(cp_, a.name) < FoldCase(cp_, b.name);
+        });
         for (const FolderEntry& entry : entries) {
             std::string path = JoinPath(cp_, folder, entry.name);
             if (!entry.nameExact)

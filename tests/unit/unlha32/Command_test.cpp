@@ -1,0 +1,87 @@
+#include "Command.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const lha::CodePage cp = lha::CodePage::Cp932();
+
+TEST(Command, TheShapeTheProgramSends)
+{
+    lha::Command c;
+    ASSERT_TRUE(lha::ParseCommand(cp, "a -rxa1 C:\\Out\\arc.lzh  C:\\Work\\ a.txt \"My File.txt\" Docs\\*.*", c).Ok());
+    EXPECT_TRUE(c.recurse);
+    EXPECT_TRUE(c.relativePaths);
+    EXPECT_TRUE(c.includeHidden);
+    EXPECT_EQ("C:\\Out\\arc.lzh", c.archive);
+    EXPECT_EQ("C:\\Work\\", c.baseDir);
+    EXPECT_EQ((std::vector<std::string>{"a.txt", "My File.txt", "Docs\\*.*"}), c.members);
+}
+
+TEST(Command, GoodCommands)
+{
+    struct Case {
+        std::string text;
+        bool r, x, a1;
+        std::string archive, base;
+        std::vector<std::string> members;
+    } cases[] = {
+        {"a arc.lzh a.txt", false, false, false, "arc.lzh", "", {"a.txt"}},
+        {"A -r -x arc.lzh a.txt", true, true, false, "arc.lzh", "", {"a.txt"}},
+        {"a -a1x arc.lzh a.txt", false, true, true, "arc.lzh", "", {"a.txt"}},
+        {"a \"C:\\My Out\\arc.lzh\" \"C:\\My Work\\\" b", false, false, false, "C:\\My Out\\arc.lzh", "C:\\My Work\\", {"b"}},
+        {"\ta\t arc.lzh\t x  ", false, false, false, "arc.lzh", "", {"x"}},
+        // 表 ends in 0x5C: not a base folder, a member.
+        {"a arc.lzh C:\\\x95\x5C x", false, false, false, "arc.lzh", "", {"C:\\\x95\x5C", "x"}},
+        {"a arc.lzh C:\\\x95\x5C\\ x", false, false, false, "arc.lzh", "C:\\\x95\x5C\\", {"x"}},
+        // A quoted leading dash is a name.
+        {"a arc.lzh \"-x\"", false, false, false, "arc.lzh", "", {"-x"}},
+        {"a arc.lzh C:\\W\\ a\"b c\"d", false, false, false, "arc.lzh", "C:\\W\\", {"ab cd"}},
+    };
+    for (const Case& k : cases) {
+        lha::Command c;
+        lha::Status s = lha::ParseCommand(cp, k.text, c);
+        ASSERT_TRUE(s.Ok()) << k.text << ": " << s.message;
+        EXPECT_EQ(k.r, c.recurse) << k.text;
+        EXPECT_EQ(k.x, c.relativePaths) << k.text;
+        EXPECT_EQ(k.a1, c.includeHidden) << k.text;
+        EXPECT_EQ(k.archive, c.archive) << k.text;
+        EXPECT_EQ(k.base, c.baseDir) << k.text;
+        EXPECT_EQ(k.members, c.members) << k.text;
+    }
+}
+
+TEST(Command, BadCommandsNameWhatIsWrong)
+{
+    struct Case {
+        std::string text;
+        std::string named;  // must appear in the message
+    } cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {"x arc.lzh a.txt", "x"},
+        {"e arc.lzh", "e"},
+        {"a -q arc.lzh a.txt", "-q"},
+        {"a -a arc.lzh a.txt", "-a"},
+        {"a -a2 arc.lzh a.txt", "-a2"},
+        {"a - arc.lzh a.txt", "-"},
+        {"a", ""},
+        {"a -rx", ""},
+        {"a arc.lzh", ""},
+        {"a arc.lzh C:\\Work\\", ""},
+        {"a \"arc.lzh a.txt", ""},
+        {"a arc.lzh \"\"", ""},
+        {"a \"\" a.txt", ""},
+    };
+    for (const Case& k : cases) {
+        lha::Command c;
+        lha::Status s = lha::ParseCommand(cp, k.text, c);
+        EXPECT_EQ(lha::Code::Command, s.code) << k.text;
+        EXPECT_FALSE(s.message.empty()) << k.text;
+        EXPECT_EQ(std::string::npos, s.message.find('\n')) << k.text;
+        if (!k.named.empty())
+            EXPECT_NE(std::string::npos, s.message.find(k.named)) << k.text << ": " << s.message;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// The updater against an in-memory disk: which files a command takes, how
+// batches and replacements combine, and that every failure leaves the old
+// archive exactly as it was with no temporary file behind.
+#include "ArchiveListing.h"
+#include "Crc16.h"
+#include "MemoryFileSystem.h"
+#include "Updater.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using lha::Code;
+using lha::test::Listed;
+using lha::test::ListArchive;
+using lha::test::MemoryFileSystem;
+using Names = std::vector<std::string>;
+
+const std::string kArchive = "C:\\Out\\arc.lzh";
+const std::string kHyo = "\x95\x5C";  // 表
+const std::string kSo = "\x83\x5C";   // ソ
+
+std::vector<uint8_t> Random(size_t size, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> data(size);
+    for (uint8_t& b : data)
+        b = static_cast<uint8_t>(rng());
+    return data;
+}
+
+class UpdaterTest : public ::testing::Test {
+protected:
+    UpdaterTest()
+    {
+        fs.AddFolder("C:\\Out");
+        fs.AddFolder("C:\\Work");
+        fs.AddFile("C:\\Work\\a.txt", "alpha alpha alpha alpha alpha alpha alpha alpha");
+        fs.AddFile("C:\\Work\\b.dat", Random(3000, 1));
+        fs.AddFile("C:\\Work\\My File.txt", "blank in the name");
+        fs.AddFolder("C:\\Work\\Docs");
+        fs.AddFile("C:\\Work\\Docs\\readme.txt", "docs docs docs docs docs");
+        fs.AddFolder("C:\\Work\\Docs\\Sub");
+        fs.AddFile("C:\\Work\\Docs\\Sub\\deep.txt", "deep");
+        fs.AddFile("C:\\Work\\Docs\\Sub\\image.bin", Random(100, 2));
+        fs.AddFolder("C:\\Work\\Docs\\Empty");
+        fs.AddFile("C:\\Work\\Docs\\.hidden", "secret", lha::kAttributeHidden | lha::kAttributeArchive);
+    }
+
+    lha::Status Run(const std::string& command)
+    {
+        lha::Progress none;
+        return lha::RunCommand(fs, lha::CodePage::Cp932(), command, none);
+    }
+
+    std::vector<uint8_t> Archive() { return fs.Find(kArchive)->data; }
+
+    // No file of the temporary kind anywhere.
+    bool NoTemporaries()
+    {
+        for (const std::string& p : fs.Paths())
+            if (p.ends_with(".tmp"))
+                return false;
+        return true;
+    }
+
+    MemoryFileSystem fs;
+};
+
+TEST_F(UpdaterTest, TheProgramsCommandPacksFilesFoldersAndEmptyFolders)
+{
+    lha::Status s = Run("a -rxa1 C:\\Out\\arc.lzh  C:\\Work\\ a.txt \"My File.txt\" Docs\\*.*");
+    ASSERT_TRUE(s.Ok()) << s.message;
+    EXPECT_TRUE(s.message.empty());
+    std::vector<Listed> listed = ListArchive(Archive());
+    EXPECT_EQ((Names{"a.txt", "My File.txt", "Docs", "Docs\\.hidden", "Docs\\Empty", "Docs\\readme.txt", "Docs\\Sub",
+                     "Docs\\Sub\\deep.txt", "Docs\\Sub\\image.bin"}),
+              lha::test::Paths(listed));
+    for (const Listed& l : listed) {
+        if (l.method == "-lhd-") {
+            EXPECT_EQ(0u, l.originalSize);
+            EXPECT_EQ(lha::kAttributeFolder, l.attributes & lha::kAttributeFolder);
+            continue;
+        }
+        const std::vector<uint8_t>& data = fs.Find("C:\\Work\\" + l.path)->data;
+        EXPECT_EQ(data.size(), l.originalSize) << l.path;
+        EXPECT_EQ(lha::Crc16Update(0, data.data(), data.size()), l.crc) << l.path;
+        if (l.method == "-lh5-")
+            EXPECT_LT(l.packedSize, data.size()) << l.path;
+        else
+            EXPECT_EQ(l.packedSize, data.size()) << l.path;
+    }
+    EXPECT_EQ(lha::kAttributeHidden | lha::kAttributeArchive, listed[3].attributes);
+    EXPECT_EQ(0, Archive().back());
+    EXPECT_TRUE(NoTemporaries());
+}
+
+TEST_F(UpdaterTest, IncompressibleAndEmptyFilesAreStored)
+{
+    fs.AddFile("C:\\Work\\empty", std::vector<uint8_t>{});
+    fs.AddFile("C:\\Work\\one", "x");
+    ASSERT_TRUE(Run("a -x " + kArchive + " C:\\Work\\ b.dat empty one a.txt").Ok());
+    std::vector<Listed> listed = ListArchive(Archive());
+    ASSERT_EQ(4u, listed.size());
+    EXPECT_EQ("-lh0-", listed[0].method);
+    EXPECT_EQ(3000u, listed[0].packedSize);
+    EXPECT_EQ("-lh0-", listed[1].method);
+    EXPECT_EQ(0u, listed[1].packedSize);
+    EXPECT_EQ(0u, listed[1].crc);
+    EXPECT_EQ("-lh0-", listed[2].method);
+    EXPECT_EQ("-lh5-", listed[3].method);
+}
+
+TEST_F(UpdaterTest, BatchesBuildOneArchiveAndReplaceByName)
+{
+    ASSERT_TRUE(Run("a -rxa1 " + kArchive + " C:\\Work\\ a.txt b.dat").Ok());
+    ASSERT_TRUE(Run("a -rxa1 " + kArchive + " C:\\Work\\ \"My File.txt\"").Ok());
+    fs.AddFile("C:\\Work\\A.TXT", "new contents of a");  // same member, other case
+    ASSERT_TRUE(Run("a -rxa1 " + kArchive + " C:\\Work\\ A.TXT").Ok());
+    std::vector<Listed> listed = ListArchive(Archive());
+    EXPECT_EQ((Names{"A.TXT", "b.dat", "My File.txt"}), lha::test::Paths(listed));
+    EXPECT_EQ(17u, listed[0].originalSize);
+    EXPECT_TRUE(NoTemporaries());
+}
+
+TEST_F(UpdaterTest, WildcardsAndRecursion)
+{
+    struct Case {
+        std::string switches, members;
+        Names expected;
+    } cases[] = {
+        {"-rx", "*.txt", {"a.txt", "Docs\\readme.txt", "Docs\\Sub\\deep.txt", "My File.txt"}},
+        {"-x", "*.txt", {"a.txt", "My File.txt"}},
+        {"-rx", "Docs\\Sub\\*.*", {"Docs\\Sub", "Docs\\Sub\\deep.txt", "Docs\\Sub\\image.bin"}},
+        {"-rx", "Docs", {"Docs", "Docs\\Empty", "Docs\\readme.txt", "Docs\\Sub", "Docs\\Sub\\deep.txt",
+                         "Docs\\Sub\\image.bin"}},
+        {"-x", "Docs\\Sub\\deep.txt", {"Docs\\Sub\\deep.txt"}},
+        // Without -x only names are stored; folders are not.
+        {"-r", "Docs\\*.*", {"readme.txt", "deep.txt", "image.bin"}},
+        {"-rxa1", "Docs\\*.*", {"Docs", "Docs\\.hidden", "Docs\\Empty", "Docs\\readme.txt", "Docs\\Sub",
+                                "Docs\\Sub\\deep.txt", "Docs\\Sub\\image.bin"}},
+        // A hidden file named outright is taken even without -a1.
+        {"-x", "Docs\\.hidden", {"Docs\\.hidden"}},
+        {"-rx", "Docs\\Empty\\*.*", {"Docs\\Empty"}},
+    };
+    for (const Case& c : cases) {
+        fs.Remove(kArchive);
+        lha::Status s = Run("a " + c.switches + " " + kArchive + " C:\\Work\\ " + c.members);
+        ASSERT_TRUE(s.Ok()) << c.switches << " " << c.members << ": " << s.message;
+        EXPECT_EQ(c.expected, lha::test::Paths(ListArchive(Archive()))) << c.switches << " " << c.members;
+    }
+}
+
+TEST_F(UpdaterTest, StoredNamesNeverClimbOutOrCarryADrive)
+{
+    fs.AddFolder("C:\\Other");
+    fs.AddFile("C:\\Other\\o.txt", "other");
+    ASSERT_TRUE(Run("a -x " + kArchive + " C:\\Work\\ ..\\Other\\o.txt C:\\Other\\o.txt .\\a.txt").Ok());
+    EXPECT_EQ((Names{"Other\\o.txt", "a.txt"}), lha::test::Paths(ListArchive(Archive())));
+}
+
+TEST_F(UpdaterTest, ShiftJisNamesKeepTheirTrailBytes)
+{
+    fs.AddFolder("C:\\Work\\" + kSo + "ft");
+    fs.AddFile("C:\\Work\\" + kSo + "ft\\" + kHyo + ".txt", "hyo");
+    ASSERT_TRUE(Run("a -rx " + kArchive + " C:\\Work\\ " + kSo + "ft\\*.*").Ok());
+    std::vector<Listed> listed = ListArchive(Archive());
+    ASSERT_EQ(2u, listed.size());
+    EXPECT_EQ(kSo + "ft\\" + kHyo + ".txt", listed[1].path);
+    EXPECT_EQ(kSo + "ft\xFF", std::string(listed[1].folderField.begin(), listed[1].folderField.end()));
+}
+
+TEST_F(UpdaterTest, TheArchiveAndItsTemporaryFilesAreNeverPackedIntoIt)
+{
+    // An earlier archive and a leftover from an interrupted run lie in the
+    // folder being packed.
+    const std::string inside = "C:\\Work\\Docs\\arc.lzh";
+    ASSERT_TRUE(Run("a -x " + inside + " C:\\Work\\ a.txt").Ok());
+    fs.AddFile("C:\\Work\\Docs\\arc.lzh.unlha-77.tmp", "stale");
+    ASSERT_TRUE(Run("a -rxa1 " + inside + " C:\\Work\\ Docs\\*.* DOCS\\ARC.LZH").Ok());
+    Names paths = lha::test::Paths(ListArchive(fs.Find(inside)->data));
+    for (const std::string& p : paths)
+        EXPECT_EQ(std::string::npos, lha::FoldCase(lha::CodePage::Cp932(), p).find("arc.lzh")) << p;
+    EXPECT_EQ(8u, paths.size());  // a.txt and the seven entries of Docs
+}
+
+TEST_F(UpdaterTest, AddsToAnArchiveOfAnotherWriter)
+{
+    // A level-0 member as old DOS writers made them, then ours.
+    std::vector<uint8_t> old = {24 + 5 - 2, 0, '-', 'l', 'h', '0', '-', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
+                                0x20, 0, 5, 'O', 'L', 'D', '.', 'T', 0, 0, 'z', 0};
+    unsigned sum = 0;
+    for (size_t i = 2; i < 29; ++i)
+        sum += old[i];
+    old[1] = static_cast<uint8_t>(sum);
+    fs.AddFile(kArchive, old);
+    ASSERT_TRUE(Run("a -x " + kArchive + " C:\\Work\\ a.txt").Ok());
+    std::vector<uint8_t> now = Archive();
+    EXPECT_TRUE(std::equal(old.begin(), old.end() - 1, now.begin()));  // copied byte for byte
+    EXPECT_EQ((Names{"OLD.T", "a.txt"}), lha::test::Paths(ListArchive(now)));
+}
+
+// Every failure: the code, the name in the message, and an untouched archive.
+TEST_F(UpdaterTest, FailuresLeaveThePreviousArchiveExactlyAsItWas)
+{
+    ASSERT_TRUE(Run("a -x " + kArchive + " C:\\Work\\ a.txt").Ok());
+    const std::vector<uint8_t> before = Archive();
+
+    struct Case {
+        const char* what;
+        std::function<void(MemoryFileSystem&)> arrange;
+        std::string command;
+        Code code;
+        std::string named;
+    } cases[] = {
+        {"missing member", [](MemoryFileSystem&) {}, "a -x " + kArchive + " C:\\Work\\ a.txt nothere.txt",
+         Code::NoFile, "nothere.txt"},
+        {"wildcard matching nothing", [](MemoryFileSystem&) {}, "a -rx " + kArchive + " C:\\Work\\ *.xyz",
+         Code::NoFile, "*.xyz"},
+        {"locked file", [](MemoryFileSystem& f) { f.Find("C:\\Work\\b.dat")->locked = true; },
+         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Read, "b.dat"},
+        {"disk full", [](MemoryFileSystem& f) { f.diskSpace = 200; },
+         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Write, "arc.lzh"},
+        {"rename refused", [](MemoryFileSystem& f) { f.refuseReplace = true; },
+         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Write, "arc.lzh"},
+        {"folder not writable", [](MemoryFileSystem& f) { f.refuseCreate = true; },
+         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Write, "arc.lzh"},
+        {"4 GiB file", [](MemoryFileSystem& f) { f.Find("C:\\Work\\b.dat")->claimedSize = 0x100000000ull; },
+         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::TooLarge, "b.dat"},
+        {"name not in the code page", [](MemoryFileSystem& f) { f.AddFile("C:\\Work\\Docs\\?name", "x"); },
+         "a -rx " + kArchive + " C:\\Work\\ Docs", Code::Name, "?name"},
+        {"unknown switch", [](MemoryFileSystem&) {}, "a -z " + kArchive + " C:\\Work\\ a.txt", Code::Command, "-z"},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem saved = fs;
+        c.arrange(fs);
+        lha::Status s = Run(c.command);
+        EXPECT_EQ(c.code, s.code) << c.what;
+        EXPECT_NE(std::string::npos, s.message.find(c.named)) << c.what << ": " << s.message;
+        EXPECT_EQ(before, Archive()) << c.what;
+        EXPECT_TRUE(NoTemporaries()) << c.what;
+        fs = saved;
+    }
+}
+
+TEST_F(UpdaterTest, RefusesToTouchAFileThatIsNotAnArchive)
+{
+    fs.AddFile(kArchive, "Dear diary, this is not an archive.");
+    lha::Status s = Run("a -x " + kArchive + " C:\\Work\\ a.txt");
+    EXPECT_EQ(Code::NotArchive, s.code);
+    EXPECT_NE(std::string::npos, s.message.find("arc.lzh"));
+    const std::vector<uint8_t> after = Archive();
+    EXPECT_EQ("Dear diary, this is not an archive.", std::string(after.begin(), after.end()));
+    EXPECT_EQ(0, fs.temporariesCreated);
+}
+
+TEST_F(UpdaterTest, MissingArchiveFolder)
+{
+    lha::Status s = Run("a -x C:\\Nowhere\\arc.lzh C:\\Work\\ a.txt");
+    EXPECT_EQ(Code::NoFolder, s.code);
+    EXPECT_NE(std::string::npos, s.message.find("Nowhere"));
+}
+
+// Cancelling after the first chunk of a large file.
+TEST_F(UpdaterTest, CancelStopsAndKeepsTheOldArchive)
+{
+    ASSERT_TRUE(Run("a -x " + kArchive + " C:\\Work\\ a.txt").Ok());
+    const std::vector<uint8_t> before = Archive();
+    fs.AddFile("C:\\Work\\big.bin", Random(3 * lha::kChunkSize, 3));
+
+    class CancelAfterFirstChunk : public lha::Progress {
+    public:
+        void Start(uint64_t total) override { this->total = total; }
+        void Advance(uint64_t bytes) override { done += bytes; }
+        bool Cancelled() override { return done > 0; }
+        uint64_t total = 0, done = 0;
+    } progress;
+    lha::Status s = lha::RunCommand(fs, lha::CodePage::Cp932(), "a -x " + kArchive + " C:\\Work\\ big.bin", progress);
+    EXPECT_EQ(Code::Cancelled, s.code);
+    EXPECT_EQ(before, Archive());
+    EXPECT_TRUE(NoTemporaries());
+    EXPECT_EQ(before.size() - 1 + 3 * lha::kChunkSize, progress.total);
+    EXPECT_LE(progress.done, lha::kChunkSize * 2);
+}
+
+}  // namespace
