@@ -23,6 +23,8 @@ public:
     void SelectNextPage(bool forward);
     int PageCount() const;
     TTabSheet* Page(int index) const;
+    // Where the pages go: the client area less the tabs and the frame.
+    RECT DisplayRect();
 
     bool ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader) override;
     void Loaded(TReader& reader) override;
@@ -31,11 +33,9 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     LRESULT Notify(const NMHDR& header) override;
-    void WndProc(TMessage& message) override;
 
 private:
     void ShowActivePage();
-    void PlacePages();
 
     TTabSheet* activePage_ = nullptr;
     std::string activePageName_;
@@ -43,6 +43,7 @@ private:
 
 class TTabSheet : public TWinControl {
 public:
+    friend class TPageControl;
     int PageIndex() const;
 
 protected:

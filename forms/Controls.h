@@ -10,6 +10,8 @@
 
 #include "Classes.h"
 
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,9 @@ struct TFont {
     COLORREF Color = CLR_DEFAULT;  // CLR_DEFAULT: the system's window-text colour
 };
 
+// The window class of the layer's own containers (pages, the scroll box).
+inline constexpr const char* kContainerClassName = "TWinControl";
+
 // Arguments of the window a control creates. ClassName is a system class
 // (BUTTON, EDIT, ...) or the layer's container class; every window, whatever
 // its class, is subclassed right after creation so that all its messages pass
@@ -34,6 +39,8 @@ struct TCreateParams {
     std::string ClassName;
     DWORD Style = WS_CHILD | WS_CLIPSIBLINGS;
     DWORD ExStyle = 0;
+    HWND Parent = nullptr;
+    RECT Bounds{};  // in screen pixels, within the parent's client area
 };
 
 class TWinControl : public TObject {
@@ -45,7 +52,7 @@ public:
 
     std::string Name;
     int Tag = 0;
-    int TabOrder = 0;
+    int TabOrder = -1;  // -1: outside the tab order (labels, pages); made after the others
     bool TabStop = false;
 
     TWinControl* Parent() const { return parent_; }
@@ -69,6 +76,10 @@ public:
 
     void SetFocus();
     bool Focused() const;
+    bool Enabled() const;
+    // This control's window is the focus or contains it.
+    bool ContainsFocus() const;
+    static TWinControl* FromHandle(HWND window);
 
     // Every message of the window comes here first. Overrides pass on what they
     // do not consume; the base class ends in the window's own procedure.
@@ -81,6 +92,8 @@ public:
     // references to other controls are resolved here.
     virtual void Loaded(TReader& /*reader*/) {}
     void InsertControl(TWinControl* child);
+    // Tab order, with the controls outside it last.
+    static bool TabOrderLess(const TWinControl* a, const TWinControl* b);
 
 protected:
     virtual void CreateParams(TCreateParams& params);
@@ -88,6 +101,10 @@ protected:
     virtual void CreateWnd() {}
     // The window's own procedure (the system class's, or DefWindowProc).
     void DefaultHandler(TMessage& message);
+    // Messages a parent reflects to the child they concern (WM_DRAWITEM,
+    // WM_CTLCOLOR...) arrive at the child's WndProc as kReflected + the message;
+    // a Result of 0 means the child left it to the parent's default.
+    static constexpr UINT kReflected = WM_APP + 0x3000;
     // What the parent window received from this control (WM_COMMAND codes and
     // WM_NOTIFY), handed back to the control it concerns, as VCL reflects them.
     virtual void CommandNotify(WORD /*code*/) {}
@@ -108,7 +125,7 @@ protected:
 
 private:
     static LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void ReflectToChild(TMessage& message);
+    bool ReflectToChild(TMessage& message);
 
     HWND handle_ = nullptr;
     WNDPROC defaultProc_ = nullptr;

@@ -50,6 +50,10 @@ struct TObjectDescription {
     std::vector<TObjectDescription> children;
 };
 
+// The named constants the description uses for fonts.
+int CharsetFromName(const std::string& name);    // SHIFTJIS_CHARSET, DEFAULT_CHARSET, ANSI_CHARSET
+COLORREF ColorFromName(const std::string& name); // clWindowText (CLR_DEFAULT), clBlack
+
 // Parses a form description; throws Exception naming the line on a syntax error.
 TObjectDescription ParseFormDescription(const std::string& utf8Text);
 

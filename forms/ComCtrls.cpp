@@ -1,0 +1,253 @@
+#include "ComCtrls.h"
+
+#include "FormReader.h"
+#include "SysUtils.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+// --- TPageControl: https://learn.microsoft.com/windows/win32/controls/tab-controls
+
+TPageControl::TPageControl()
+{
+    TabStop = true;
+}
+
+int TPageControl::PageCount() const
+{
+    return static_cast<int>(Controls().size());
+}
+
+TTabSheet* TPageControl::Page(int index) const
+{
+    return index >= 0 && index < PageCount() ? dynamic_cast<TTabSheet*>(Controls()[static_cast<size_t>(index)])
+                                             : nullptr;
+}
+
+int TTabSheet::PageIndex() const
+{
+    const auto& pages = Parent()->Controls();
+    return static_cast<int>(std::find(pages.begin(), pages.end(), this) - pages.begin());
+}
+
+bool TPageControl::ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader)
+{
+    if (name == "ActivePage")
+        activePageName_ = value.AsName();
+    else if (name == "OnChange")
+        OnChange = reader.Handler(value);
+    else
+        return TWinControl::ReadProperty(name, value, reader);
+    return true;
+}
+
+void TPageControl::Loaded(TReader& reader)
+{
+    for (int i = 0; i < PageCount(); ++i)
+        if (!Page(i))
+            throw Exception("form description: " + Name + " holds something other than pages");
+    activePage_ = activePageName_.empty() ? Page(0) : dynamic_cast<TTabSheet*>(reader.FindControl(activePageName_));
+    for (int i = 0; i < PageCount(); ++i)
+        Page(i)->visible_ = Page(i) == activePage_;
+}
+
+void TPageControl::CreateParams(TCreateParams& params)
+{
+    TWinControl::CreateParams(params);
+    params.ClassName = WC_TABCONTROLA;
+    // The pages are the tab control's children; the dialog manager looks into
+    // them for access keys only through a control parent.
+    params.Style |= WS_CLIPCHILDREN;
+    params.ExStyle |= WS_EX_CONTROLPARENT;
+}
+
+void TPageControl::CreateWnd()
+{
+    for (int i = 0; i < PageCount(); ++i) {
+        std::string caption = Page(i)->text_;
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = caption.data();
+        SendMessageA(Handle(), TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    }
+    if (activePage_)
+        SendMessageA(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(activePage_->PageIndex()), 0);
+}
+
+RECT TPageControl::DisplayRect()
+{
+    RECT area;
+    GetClientRect(Handle(), &area);
+    SendMessageA(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    return area;
+}
+
+void TPageControl::SetActivePage(TTabSheet* page)
+{
+    activePage_ = page;
+    if (HandleAllocated() && page)
+        SendMessageA(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(page->PageIndex()), 0);
+    ShowActivePage();
+}
+
+void TPageControl::ShowActivePage()
+{
+    bool focusOnHiddenPage = false;
+    for (int i = 0; i < PageCount(); ++i) {
+        TTabSheet* page = Page(i);
+        if (page != activePage_ && page->ContainsFocus())
+            focusOnHiddenPage = true;
+    }
+    if (activePage_)
+        activePage_->SetVisible(true);
+    for (int i = 0; i < PageCount(); ++i)
+        if (Page(i) != activePage_)
+            Page(i)->SetVisible(false);
+    // Focus never stays on a control the user cannot see.
+    if (focusOnHiddenPage && HandleAllocated())
+        ::SetFocus(Handle());
+}
+
+void TPageControl::SelectNextPage(bool forward)
+{
+    int count = PageCount();
+    if (count < 2 || !activePage_)
+        return;
+    int index = (activePage_->PageIndex() + (forward ? 1 : count - 1)) % count;
+    SetActivePage(Page(index));
+    if (OnChange)
+        OnChange(this);
+}
+
+LRESULT TPageControl::Notify(const NMHDR& header)
+{
+    if (header.code == static_cast<UINT>(TCN_SELCHANGE)) {
+        activePage_ = Page(static_cast<int>(SendMessageA(Handle(), TCM_GETCURSEL, 0, 0)));
+        ShowActivePage();
+        if (OnChange)
+            OnChange(this);
+    }
+    return 0;
+}
+
+void TTabSheet::CreateParams(TCreateParams& params)
+{
+    TWinControl::CreateParams(params);
+    params.ClassName = kContainerClassName;
+    params.Style |= WS_CLIPCHILDREN;
+    params.ExStyle |= WS_EX_CONTROLPARENT;
+    // A page fills its tab control's display area, whatever the design says.
+    params.Bounds = static_cast<TPageControl*>(Parent())->DisplayRect();
+}
+
+// --- TListView: https://learn.microsoft.com/windows/win32/controls/list-view-controls-overview
+
+TListView::TListView()
+{
+    TabStop = true;
+}
+
+bool TListView::ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader)
+{
+    if (name == "ViewStyle") {
+        if (value.AsName() != "vsSmallIcon")
+            return false;  // the only view the form uses
+    } else if (name == "SortType") {
+        const std::string& sort = value.AsName();
+        if (sort != "stText" && sort != "stNone")
+            return false;
+        sortByText_ = sort == "stText";
+    } else if (name == "ReadOnly")
+        readOnly_ = value.AsBool();
+    else if (name == "BorderStyle") {
+        const std::string& border = value.AsName();
+        if (border != "bsNone" && border != "bsSingle")
+            return false;
+        border_ = border == "bsSingle";
+    } else if (name == "IconOptions.AutoArrange")
+        autoArrange_ = value.AsBool();
+    else if (name == "ColumnClick" || name == "ShowColumnHeaders") {
+        if (value.AsBool())
+            return false;  // a list without columns
+    } else
+        return TWinControl::ReadProperty(name, value, reader);
+    return true;
+}
+
+void TListView::CreateParams(TCreateParams& params)
+{
+    TWinControl::CreateParams(params);
+    params.ClassName = WC_LISTVIEWA;
+    params.Style |= LVS_SMALLICON | LVS_SHAREIMAGELISTS | LVS_NOCOLUMNHEADER | LVS_NOSORTHEADER;
+    if (autoArrange_)
+        params.Style |= LVS_AUTOARRANGE;
+    if (!readOnly_)
+        params.Style |= LVS_EDITLABELS;
+    if (border_)
+        params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+int TListView::Count() const
+{
+    return static_cast<int>(SendMessageA(const_cast<TListView*>(this)->Handle(), LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::string TListView::ItemText(int index) const
+{
+    HWND list = const_cast<TListView*>(this)->Handle();
+    // LVM_GETITEMTEXT reports a full buffer as its size - 1; grow until the text fits with room to spare.
+    std::string text(MAX_PATH, '\0');
+    for (;;) {
+        LVITEMA item{};
+        item.iSubItem = 0;
+        item.pszText = text.data();
+        item.cchTextMax = static_cast<int>(text.size());
+        auto length = static_cast<size_t>(
+            SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
+        if (length + 1 < text.size()) {
+            text.resize(length);
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+void TListView::Clear()
+{
+    SendMessageA(Handle(), LVM_DELETEALLITEMS, 0, 0);
+}
+
+int TListView::Add()
+{
+    char empty[] = "";
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = Count();
+    item.pszText = empty;
+    return static_cast<int>(SendMessageA(Handle(), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+void TListView::SetItemText(int index, const std::string& text)
+{
+    std::string copy = text;
+    LVITEMA item{};
+    item.iSubItem = 0;
+    item.pszText = copy.data();
+    SendMessageA(Handle(), LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    if (sortByText_)
+        Sort();
+}
+
+void TListView::Sort()
+{
+    // The system's string comparison, as the list's owner expects; the texts are
+    // read from the list itself, which keeps no copy elsewhere.
+    auto compare = [](LPARAM first, LPARAM second, LPARAM self) -> int {
+        const auto* list = reinterpret_cast<const TListView*>(self);
+        return lstrcmpA(list->ItemText(static_cast<int>(first)).c_str(),
+                        list->ItemText(static_cast<int>(second)).c_str());
+    };
+    SendMessageA(Handle(), LVM_SORTITEMSEX, reinterpret_cast<WPARAM>(this),
+                 reinterpret_cast<LPARAM>(static_cast<PFNLVCOMPARE>(compare)));
+}

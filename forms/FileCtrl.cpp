@@ -1,0 +1,382 @@
+#include "FileCtrl.h"
+
+#include "FormReader.h"
+#include "StdCtrls.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The item data of the directory list: how deep the entry sits, counting the
+// drive's root as 0.
+int LevelOf(HWND list, int index)
+{
+    return static_cast<int>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+}
+
+std::string CurrentDirectory()
+{
+    DWORD length = GetCurrentDirectoryA(0, nullptr);
+    std::string directory(length, '\0');
+    length = GetCurrentDirectoryA(length, directory.data());
+    directory.resize(length);
+    return directory;
+}
+
+// A drive root keeps its backslash; any other folder loses a trailing one.
+std::string WithoutTrailingBackslash(std::string path)
+{
+    if (path.size() > 3 && path.back() == '\\' && !IsDBCSLeadByte(static_cast<BYTE>(path[path.size() - 2])))
+        path.pop_back();
+    return path;
+}
+
+// The folders of a path from the drive's root down: C:\A\B gives C:\, A, B.
+std::vector<std::string> SplitFolders(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    if (path.size() >= 3 && path[1] == ':') {
+        parts.push_back(path.substr(0, 3));
+        start = 3;
+    }
+    std::string part;
+    for (size_t i = start; i < path.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) {
+            part += path[i];
+            part += path[++i];
+        } else if (path[i] == '\\') {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else
+            part += path[i];
+    }
+    if (!part.empty())
+        parts.push_back(part);
+    return parts;
+}
+
+} // namespace
+
+// --- TDriveComboBox: https://learn.microsoft.com/windows/win32/controls/combo-boxes
+
+TDriveComboBox::TDriveComboBox()
+{
+    TabStop = true;
+}
+
+bool TDriveComboBox::ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader)
+{
+    if (name == "DirList")
+        dirListName_ = value.AsName();
+    else
+        return TWinControl::ReadProperty(name, value, reader);
+    return true;
+}
+
+void TDriveComboBox::Loaded(TReader& reader)
+{
+    if (dirListName_.empty())
+        return;
+    dirList_ = dynamic_cast<TDirectoryListBox*>(reader.FindControl(dirListName_));
+    if (!dirList_)
+        throw Exception("form description: " + dirListName_ + " is not a directory list");
+    dirList_->SetDriveCombo(this);
+}
+
+void TDriveComboBox::CreateParams(TCreateParams& params)
+{
+    TWinControl::CreateParams(params);
+    params.ClassName = "COMBOBOX";
+    params.Style |= CBS_DROPDOWNLIST | WS_VSCROLL;
+    // The height of a combo box window includes its drop-down list.
+    params.Bounds.bottom = params.Bounds.top + Scale(200);
+}
+
+void TDriveComboBox::CreateWnd()
+{
+    // Make the closed box exactly as high as the design says.
+    RECT box;
+    GetWindowRect(Handle(), &box);
+    auto field = static_cast<int>(SendMessageA(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    int wanted = field + Scale(height_) - (box.bottom - box.top);
+    if (wanted > 0)
+        SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
+    FillDrives();
+}
+
+void TDriveComboBox::FillDrives()
+{
+    SendMessageA(Handle(), CB_RESETCONTENT, 0, 0);
+    DWORD drives = GetLogicalDrives();
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        if (!(drives & (1u << (letter - 'a'))))
+            continue;
+        std::string root = std::string(1, letter) + ":\\";
+        std::string text = std::string(1, letter) + ":";
+        // Asking a removable drive for its name would wait for the medium.
+        UINT type = GetDriveTypeA(root.c_str());
+        char volume[MAX_PATH + 1] = "";
+        if (type == DRIVE_FIXED || type == DRIVE_RAMDISK || type == DRIVE_REMOTE) {
+            if (GetVolumeInformationA(root.c_str(), volume, sizeof volume, nullptr, nullptr, nullptr, nullptr, 0) &&
+                volume[0])
+                text += std::string(" ") + volume;
+        }
+        auto index = SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageA(Handle(), CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(letter));
+    }
+    if (drive_)
+        SetDrive(drive_);
+}
+
+void TDriveComboBox::SetDrive(char letter)
+{
+    drive_ = letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+    if (!HandleAllocated())
+        return;
+    auto count = static_cast<int>(SendMessageA(Handle(), CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+        if (static_cast<char>(SendMessageA(Handle(), CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == drive_)
+            SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+}
+
+void TDriveComboBox::CommandNotify(WORD code)
+{
+    if (code != CBN_SELCHANGE)
+        return;
+    auto index = SendMessageA(Handle(), CB_GETCURSEL, 0, 0);
+    if (index < 0)
+        return;
+    char chosen = static_cast<char>(SendMessageA(Handle(), CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    if (!dirList_) {
+        drive_ = chosen;
+        return;
+    }
+    try {
+        dirList_->SetDrive(chosen);
+    } catch (...) {
+        // A drive that cannot be entered: the box goes back to the list's drive.
+        SetDrive(dirList_->Directory().empty() ? drive_ : dirList_->Directory()[0]);
+        throw;
+    }
+}
+
+// --- TDirectoryListBox: https://learn.microsoft.com/windows/win32/controls/list-boxes
+
+TDirectoryListBox::TDirectoryListBox()
+{
+    TabStop = true;
+    directory_ = CurrentDirectory();
+}
+
+bool TDirectoryListBox::ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader)
+{
+    if (name == "DirLabel")
+        dirLabelName_ = value.AsName();
+    else if (name == "ItemHeight")
+        itemHeight_ = value.AsInt();
+    else if (name == "OnChange")
+        OnChange = reader.Handler(value);
+    else
+        return TWinControl::ReadProperty(name, value, reader);
+    return true;
+}
+
+void TDirectoryListBox::Loaded(TReader& reader)
+{
+    if (!dirLabelName_.empty()) {
+        dirLabel_ = dynamic_cast<TLabel*>(reader.FindControl(dirLabelName_));
+        if (!dirLabel_)
+            throw Exception("form description: " + dirLabelName_ + " is not a label");
+        dirLabel_->SetText(directory_);
+    }
+    if (driveCombo_ && !directory_.empty())
+        driveCombo_->SetDrive(directory_[0]);
+}
+
+void TDirectoryListBox::CreateParams(TCreateParams& params)
+{
+    TWinControl::CreateParams(params);
+    params.ClassName = "LISTBOX";
+    params.Style |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
+    params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TDirectoryListBox::CreateWnd()
+{
+    SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, Scale(itemHeight_));
+    Fill();
+}
+
+void TDirectoryListBox::SetDrive(char letter)
+{
+    // The drive's own current folder, as the system keeps one per drive.
+    char drive[] = {letter, ':', '\0'};
+    char path[MAX_PATH];
+    DWORD length = GetFullPathNameA(drive, MAX_PATH, path, nullptr);
+    SetDirectory(length > 0 && length < MAX_PATH ? std::string(path, length) : std::string(drive) + "\\");
+}
+
+void TDirectoryListBox::SetDirectory(const std::string& directory)
+{
+    if (directory.empty() || lstrcmpiA(directory.c_str(), directory_.c_str()) == 0)
+        return;
+    if (!SetCurrentDirectoryA(directory.c_str()))
+        throw EInOutError(GetLastError());
+    directory_ = WithoutTrailingBackslash(CurrentDirectory());
+    if (dirLabel_)
+        dirLabel_->SetText(directory_);
+    if (driveCombo_)
+        driveCombo_->SetDrive(directory_[0]);
+    if (HandleAllocated())
+        Fill();
+    if (OnChange)
+        OnChange(this);
+}
+
+void TDirectoryListBox::Fill()
+{
+    HWND list = Handle();
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    std::vector<std::string> folders = SplitFolders(directory_);
+    for (size_t level = 0; level < folders.size(); ++level) {
+        auto index = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folders[level].c_str()));
+        SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(level));
+    }
+    ancestorCount_ = static_cast<int>(folders.size());
+
+    std::vector<std::string> subfolders;
+    WIN32_FIND_DATAA found;
+    std::string pattern = directory_ + (directory_.back() == '\\' ? "*" : "\\*");
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            bool hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+            if (folder && !hidden && name != "." && name != "..")
+                subfolders.push_back(name);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    std::sort(subfolders.begin(), subfolders.end(),
+              [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+    for (const std::string& name : subfolders) {
+        auto index = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(folders.size()));
+    }
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(ancestorCount_ - 1), 0);
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
+std::string TDirectoryListBox::PathOfItem(int index) const
+{
+    HWND list = const_cast<TDirectoryListBox*>(this)->Handle();
+    auto itemText = [list](int i) {
+        std::string text(static_cast<size_t>(SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, '\0');
+        auto length = SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
+        return text;
+    };
+    // Ancestors name the path down to themselves; a subfolder sits in the current folder.
+    int last = index < ancestorCount_ ? index : ancestorCount_ - 1;
+    std::string path;
+    for (int i = 0; i <= last; ++i) {
+        if (!path.empty() && path.back() != '\\')
+            path += '\\';
+        path += itemText(i);
+    }
+    if (index >= ancestorCount_) {
+        if (path.back() != '\\')
+            path += '\\';
+        path += itemText(index);
+    }
+    return path;
+}
+
+void TDirectoryListBox::OpenSelected()
+{
+    auto index = static_cast<int>(SendMessageA(Handle(), LB_GETCURSEL, 0, 0));
+    if (index >= 0)
+        SetDirectory(PathOfItem(index));
+}
+
+void TDirectoryListBox::CommandNotify(WORD code)
+{
+    if (code == LBN_DBLCLK)
+        OpenSelected();
+}
+
+void TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item)
+{
+    if (item.itemID == static_cast<UINT>(-1))
+        return;
+    HDC dc = item.hDC;
+    RECT area = item.rcItem;
+    FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
+    int level = LevelOf(item.hwndItem, static_cast<int>(item.itemID));
+    int x = area.left + Scale(2) + level * Scale(8);
+    int middle = (area.top + area.bottom) / 2;
+
+    // A small folder: open for the current folder's ancestors, closed for the subfolders.
+    bool open = static_cast<int>(item.itemID) < ancestorCount_;
+    HBRUSH body = CreateSolidBrush(open ? RGB(255, 255, 128) : RGB(224, 192, 64));
+    RECT tab{x, middle - Scale(5), x + Scale(6), middle - Scale(3)};
+    RECT folder{x, middle - Scale(3), x + Scale(14), middle + Scale(5)};
+    FillRect(dc, &tab, body);
+    FillRect(dc, &folder, body);
+    FrameRect(dc, &folder, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    DeleteObject(body);
+
+    std::string text(static_cast<size_t>(SendMessageA(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0)) + 1, '\0');
+    auto length = SendMessageA(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
+    RECT textArea{x + Scale(18), area.top, area.right, area.bottom};
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    textArea.right = std::min<LONG>(area.right, textArea.left + extent.cx + Scale(4));
+    bool selected = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(dc, &textArea, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    RECT inner{textArea.left + Scale(2), textArea.top, textArea.right, textArea.bottom};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (item.itemState & ODS_FOCUS)
+        DrawFocusRect(dc, &textArea);
+}
+
+void TDirectoryListBox::WndProc(TMessage& message)
+{
+    switch (message.Msg) {
+    case kReflected + WM_DRAWITEM:
+        DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam));
+        message.Result = TRUE;
+        return;
+    case WM_GETDLGCODE: {
+        // Enter opens the selected folder instead of pressing the default button.
+        DefaultHandler(message);
+        const auto* pending = reinterpret_cast<const MSG*>(message.LParam);
+        if (pending && pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN)
+            message.Result |= DLGC_WANTMESSAGE;
+        return;
+    }
+    case WM_KEYDOWN:
+        if (message.WParam == VK_RETURN) {
+            OpenSelected();
+            return;
+        }
+        break;
+    case WM_CHAR:
+        if (message.WParam == '\r')
+            return;
+        break;
+    default:
+        break;
+    }
+    TWinControl::WndProc(message);
+}

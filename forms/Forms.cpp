@@ -1,0 +1,402 @@
+#include "Forms.h"
+
+#include "Buttons.h"
+#include "ComCtrls.h"
+#include "FormReader.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace {
+
+TApplication application;
+
+constexpr const char* kFormClass = "TForm";
+constexpr const char* kContainerClass = kContainerClassName;
+constexpr const char* kApplicationClass = "TApplication";
+
+void RegisterWindowClasses()
+{
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+
+    windowClass.lpszClassName = kContainerClass;
+    RegisterClassA(&windowClass);
+
+    windowClass.hIcon = LoadIconA(instance, "MAINICON");
+    windowClass.lpszClassName = kFormClass;
+    RegisterClassA(&windowClass);
+    windowClass.lpszClassName = kApplicationClass;
+    RegisterClassA(&windowClass);
+}
+
+// The platform's argument access: arguments are separated by blanks and
+// control characters; a stretch in double quotes keeps its blanks and loses
+// its quotes; there is no escape character. Pairs of quotes before an
+// argument are skipped, as the platform does.
+std::vector<std::string> SplitCommandLine(const char* p)
+{
+    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    std::vector<std::string> arguments;
+    for (;;) {
+        for (;;) {
+            while (*p && isBlank(*p))
+                ++p;
+            if (p[0] == '"' && p[1] == '"')
+                p += 2;
+            else
+                break;
+        }
+        if (!*p)
+            return arguments;
+        std::string argument;
+        while (*p && !isBlank(*p)) {
+            if (*p == '"') {
+                ++p;
+                while (*p && *p != '"') {
+                    const char* next = CharNextA(p);
+                    argument.append(p, next);
+                    p = next;
+                }
+                if (*p)
+                    ++p;
+            } else {
+                const char* next = CharNextA(p);
+                argument.append(p, next);
+                p = next;
+            }
+        }
+        arguments.push_back(argument);
+    }
+}
+
+} // namespace
+
+TApplication* Application = &application;
+
+// --- TForm -------------------------------------------------------------------
+
+TForm::TForm(std::string descriptionName) : descriptionName_(std::move(descriptionName))
+{
+    font_ = TFont{"ＭＳ Ｐゴシック", 12, SHIFTJIS_CHARSET, CLR_DEFAULT};
+    parentFont_ = false;
+    visible_ = false;
+}
+
+TForm::~TForm() = default;
+
+void TForm::Create()
+{
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HRSRC resource = FindResourceA(instance, descriptionName_.c_str(), MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+    HGLOBAL loaded = resource ? LoadResource(instance, resource) : nullptr;
+    const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    if (!bytes)
+        throw Exception("フォームの定義 " + descriptionName_ + " が見つかりません");
+    TObjectDescription description = ParseFormDescription(std::string(bytes, SizeofResource(instance, resource)));
+
+    TFormBinder binder;
+    Bind(binder);
+    TReader reader(*this, binder);
+    reader.Read(description, [this](std::unique_ptr<TWinControl> control) { components_.push_back(std::move(control)); });
+
+    if (OnCreate) {
+        try {
+            OnCreate(this);
+        } catch (...) {
+            Application->HandleException();
+        }
+    }
+}
+
+bool TForm::ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader)
+{
+    if (name == "ClientWidth")
+        clientWidth_ = value.AsInt();
+    else if (name == "ClientHeight")
+        clientHeight_ = value.AsInt();
+    else if (name == "BorderStyle") {
+        if (value.AsName() != "bsDialog")
+            return false;  // the only frame this layer makes
+    } else if (name == "BorderIcons") {
+        if (value.items != std::vector<std::string>{"biSystemMenu"})
+            return false;
+    } else if (name == "PixelsPerInch") {
+        if (value.AsInt() != 96)
+            return false;  // the design unit of every place and size
+    } else if (name == "OnCreate")
+        OnCreate = reader.Handler(value);
+    else if (name == "OnActivate")
+        OnActivate = reader.Handler(value);
+    else
+        return TWinControl::ReadProperty(name, value, reader);
+    return true;
+}
+
+void TForm::CreateParams(TCreateParams& params)
+{
+    params.ClassName = kFormClass;
+    // A dialog frame: fixed size, caption and close button, no minimise or maximise box.
+    params.Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    params.ExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
+    params.Parent = Application->Handle();
+    RECT frame{0, 0, Scale(clientWidth_), Scale(clientHeight_)};
+    AdjustWindowRectEx(&frame, params.Style, FALSE, params.ExStyle);
+    // The design position is a place on the screen, not a size: it is not scaled.
+    params.Bounds = {left_, top_, left_ + frame.right - frame.left, top_ + frame.bottom - frame.top};
+}
+
+void TForm::CreateWnd()
+{
+    HICON icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
+    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
+
+void TForm::Show()
+{
+    ShowWindow(Handle(), SW_SHOW);
+    visible_ = true;
+}
+
+void TForm::Close()
+{
+    if (HandleAllocated())
+        PostMessageA(Handle(), WM_CLOSE, 0, 0);
+}
+
+LRESULT TForm::DefaultButtonId()
+{
+    // A focused push button takes Enter itself; otherwise the default button,
+    // when the user can see and use it.
+    auto usable = [](TBitBtn* button) {
+        return button->HandleAllocated() && IsWindowVisible(button->Handle()) && IsWindowEnabled(button->Handle());
+    };
+    TBitBtn* chosen = nullptr;
+    for (const auto& component : components_) {
+        auto* button = dynamic_cast<TBitBtn*>(component.get());
+        if (!button || !usable(button))
+            continue;
+        if (button->Focused())
+            return MAKELONG(GetDlgCtrlID(button->Handle()), DC_HASDEFID);
+        if (button->Default() && !chosen)
+            chosen = button;
+    }
+    return chosen ? MAKELONG(GetDlgCtrlID(chosen->Handle()), DC_HASDEFID) : 0;
+}
+
+void TForm::WndProc(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_ACTIVATE:
+        if (LOWORD(message.WParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(Handle(), focus))
+                lastFocus_ = focus;
+        } else {
+            // A top-level window that is not a dialog gets the focus itself;
+            // hand it on to the control that had it, or to the first one.
+            if (lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_) && IsWindowVisible(lastFocus_))
+                ::SetFocus(lastFocus_);
+            else
+                SelectNextControl(true);
+            if (!activated_) {
+                activated_ = true;
+                if (OnActivate)
+                    OnActivate(this);
+            }
+        }
+        message.Result = 0;
+        return;
+    case DM_GETDEFID:
+        message.Result = DefaultButtonId();
+        return;
+    case WM_DESTROY:
+        if (Application->MainForm() == this)
+            PostQuitMessage(0);
+        break;
+    default:
+        break;
+    }
+    TWinControl::WndProc(message);
+}
+
+bool TForm::PreTranslateMessage(const MSG& message)
+{
+    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || !HandleAllocated())
+        return false;
+    if (message.hwnd != Handle() && !IsChild(Handle(), message.hwnd))
+        return false;
+    if (GetKeyState(VK_MENU) < 0)
+        return false;
+    bool backward = GetKeyState(VK_SHIFT) < 0;
+    if (GetKeyState(VK_CONTROL) < 0) {
+        // The common tab control does not switch pages on Ctrl+Tab by itself.
+        for (const auto& component : components_) {
+            auto* pages = dynamic_cast<TPageControl*>(component.get());
+            if (pages && pages->ContainsFocus()) {
+                pages->SelectNextPage(!backward);
+                return true;
+            }
+        }
+        return false;
+    }
+    LRESULT wants = SendMessageA(message.hwnd, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&message));
+    if (wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))
+        return false;
+    SelectNextControl(!backward);
+    return true;
+}
+
+void TForm::SelectNextControl(bool forward)
+{
+    // The Tab cycle follows each parent's tab order, depth first, over the
+    // controls that are tab stops and can be reached now (visible, enabled).
+    std::vector<TWinControl*> cycle;
+    auto collect = [&cycle](auto& self, TWinControl* parent) -> void {
+        std::vector<TWinControl*> children = parent->Controls();
+        std::stable_sort(children.begin(), children.end(),
+                         TWinControl::TabOrderLess);
+        for (TWinControl* child : children) {
+            if (!child->HandleAllocated() || !IsWindowVisible(child->Handle()) || !IsWindowEnabled(child->Handle()))
+                continue;
+            if (child->TabStop)
+                cycle.push_back(child);
+            self(self, child);
+        }
+    };
+    collect(collect, this);
+    if (cycle.empty())
+        return;
+    HWND focus = GetFocus();
+    auto current = std::find_if(cycle.begin(), cycle.end(), [focus](TWinControl* control) {
+        return control->Handle() == focus || IsChild(control->Handle(), focus);
+    });
+    size_t index;
+    if (current == cycle.end())
+        index = forward ? 0 : cycle.size() - 1;
+    else {
+        size_t at = static_cast<size_t>(current - cycle.begin());
+        index = forward ? (at + 1) % cycle.size() : (at + cycle.size() - 1) % cycle.size();
+    }
+    HWND target = cycle[index]->Handle();
+    ::SetFocus(target);
+    if (SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+        SendMessageA(target, EM_SETSEL, 0, -1);
+}
+
+// --- TApplication -------------------------------------------------------------
+
+void TApplication::Initialize()
+{
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    RegisterWindowClasses();
+}
+
+HWND TApplication::Handle()
+{
+    if (!handle_) {
+        // Hidden for its whole life: it owns the main form and the exception display.
+        handle_ = CreateWindowExA(0, kApplicationClass, Title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0,
+                                  0, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        if (!handle_)
+            throw Exception("アプリケーションのウィンドウを作成できません (" + std::to_string(GetLastError()) + ")");
+    }
+    return handle_;
+}
+
+void TApplication::AddForm(TForm* form)
+{
+    forms_.emplace_back(form);
+    if (!mainForm_)
+        mainForm_ = form;
+}
+
+void TApplication::Run()
+{
+    if (!mainForm_)
+        return;
+    if (ShowMainForm)
+        mainForm_->Show();
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (mainForm_->PreTranslateMessage(message))
+            continue;
+        if (mainForm_->HandleAllocated() && IsDialogMessageA(mainForm_->Handle(), &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+void TApplication::ShowException(const Exception& exception)
+{
+    std::string text = exception.Message();
+    if (!text.empty() && text.back() != '.')
+        text += '.';
+    // Modal for the whole program, as the main form is not the box's owner.
+    HWND form = mainForm_ && mainForm_->HandleAllocated() ? mainForm_->Handle() : nullptr;
+    bool reenable = form && IsWindowEnabled(form);
+    if (reenable)
+        EnableWindow(form, FALSE);
+    MessageBoxA(Handle(), text.c_str(), Title.c_str(), MB_OK | MB_ICONSTOP);
+    if (reenable) {
+        EnableWindow(form, TRUE);
+        SetActiveWindow(form);
+    }
+}
+
+void TApplication::HandleException()
+{
+    try {
+        throw;
+    } catch (const Exception& exception) {
+        ShowException(exception);
+    } catch (const std::exception& exception) {
+        ShowException(Exception(exception.what()));
+    }
+}
+
+std::string TApplication::ExeName() const
+{
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            throw Exception("実行ファイルの場所を取得できません (" + std::to_string(GetLastError()) + ")");
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+int ParamCount()
+{
+    auto arguments = SplitCommandLine(GetCommandLineA());
+    return arguments.empty() ? 0 : static_cast<int>(arguments.size()) - 1;
+}
+
+std::string ParamStr(int index)
+{
+    if (index == 0)
+        return Application->ExeName();
+    auto arguments = SplitCommandLine(GetCommandLineA());
+    return index > 0 && static_cast<size_t>(index) < arguments.size() ? arguments[static_cast<size_t>(index)] : "";
+}
+
+// --- TScrollBox ----------------------------------------------------------------
+
+void TScrollBox::CreateParams(TCreateParams& params)
+{
+    TWinControl::CreateParams(params);
+    params.ClassName = kContainerClass;
+    params.Style |= WS_CLIPCHILDREN;
+    params.ExStyle |= WS_EX_CLIENTEDGE | WS_EX_CONTROLPARENT;
+}

@@ -1,0 +1,99 @@
+#include "StdCtrls.h"
+
+#include "FormReader.h"
+#include "SysUtils.h"
+
+// --- TLabel: https://learn.microsoft.com/windows/win32/controls/static-controls
+
+bool TLabel::ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader)
+{
+    if (name == "Transparent")
+        transparent_ = value.AsBool();
+    else
+        return TWinControl::ReadProperty(name, value, reader);
+    return true;
+}
+
+void TLabel::CreateParams(TCreateParams& params)
+{
+    TWinControl::CreateParams(params);
+    params.ClassName = "STATIC";
+    // No label of ours has an access key, and a folder shown in the directory
+    // label may well contain an ampersand.
+    params.Style |= SS_LEFT | SS_NOPREFIX;
+}
+
+void TLabel::WndProc(TMessage& message)
+{
+    if (message.Msg == kReflected + WM_CTLCOLORSTATIC) {
+        HDC dc = reinterpret_cast<HDC>(message.WParam);
+        const TFont& font = EffectiveFont();
+        SetTextColor(dc, font.Color == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : font.Color);
+        if (transparent_) {
+            SetBkMode(dc, TRANSPARENT);
+            message.Result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+        } else {
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            message.Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        return;
+    }
+    TWinControl::WndProc(message);
+}
+
+// --- TEdit: https://learn.microsoft.com/windows/win32/controls/edit-controls
+
+TEdit::TEdit()
+{
+    TabStop = true;
+}
+
+void TEdit::CreateParams(TCreateParams& params)
+{
+    TWinControl::CreateParams(params);
+    params.ClassName = "EDIT";
+    params.Style |= ES_LEFT | ES_AUTOHSCROLL;
+    params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+// --- TCheckBox: https://learn.microsoft.com/windows/win32/controls/button-types-and-styles
+
+TCheckBox::TCheckBox()
+{
+    TabStop = true;
+}
+
+bool TCheckBox::Checked() const
+{
+    if (!HandleAllocated())
+        return checked_;
+    return SendMessageA(const_cast<TCheckBox*>(this)->Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TCheckBox::SetChecked(bool checked)
+{
+    checked_ = checked;
+    if (HandleAllocated())
+        SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool TCheckBox::ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader)
+{
+    if (name == "Checked")
+        checked_ = value.AsBool();
+    else
+        return TWinControl::ReadProperty(name, value, reader);
+    return true;
+}
+
+void TCheckBox::CreateParams(TCreateParams& params)
+{
+    TWinControl::CreateParams(params);
+    params.ClassName = "BUTTON";
+    params.Style |= BS_AUTOCHECKBOX;
+}
+
+void TCheckBox::CreateWnd()
+{
+    SetChecked(checked_);
+}

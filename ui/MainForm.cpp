@@ -1,0 +1,68 @@
+// The form itself: its controls come from the form description
+// resources/MainForm.form; this file names them and wires the handlers, and
+// holds the handlers that concern both pages.
+#include "ui/MainForm.h"
+
+#include "app/Globals.h"
+#include "forms/FormReader.h"
+
+#include <cstdlib>
+
+TFormMain* FormMain = nullptr;
+
+// The files page is told apart by its Tag, as the description sets it.
+static constexpr int kFilesPageTag = 1;
+
+TFormMain::TFormMain() : TForm("TFORMMAIN") {}
+
+void TFormMain::Bind(TFormBinder& binder)
+{
+    binder.Field("PageControl", PageControl);
+    binder.Field("TabSheet_Set", TabSheet_Set);
+    binder.Field("TabSheet_Files", TabSheet_Files);
+    binder.Field("DriveComboBox", DriveComboBox);
+    binder.Field("DirectoryListBox", DirectoryListBox);
+    binder.Field("Edit_FileName", Edit_FileName);
+    binder.Field("Label1", Label1);
+    binder.Field("BTN_OK", BTN_OK);
+    binder.Field("BTN_EXIT", BTN_EXIT);
+    binder.Field("LBL_DIR_NAME", LBL_DIR_NAME);
+    binder.Field("ScrollBox1", ScrollBox1);
+    binder.Field("ListView_Files", ListView_Files);
+    binder.Field("CB_EXIT", CB_EXIT);
+    binder.Field("LBL_message", LBL_message);
+
+    binder.Handler("FormCreate", [this](TObject* sender) { FormCreate(sender); });
+    binder.Handler("FormActivate", [this](TObject* sender) { FormActivate(sender); });
+    binder.Handler("BTN_OKClick", [this](TObject* sender) { BTN_OKClick(sender); });
+    binder.Handler("PageControlChange", [this](TObject* sender) { PageControlChange(sender); });
+    binder.Handler("DirectoryListBoxChange", [this](TObject* sender) { DirectoryListBoxChange(sender); });
+}
+
+void TFormMain::WndProc(TMessage& Message)
+{
+    if (Message.Msg == WM_DROPFILES)
+        HandleDroppedFiles(Message);
+    TForm::WndProc(Message);
+    // Only a drop sets the flag, so in practice the process ends right after
+    // the drop message has been through normal dispatch.
+    if (ExitRequested)
+        std::exit(0);
+}
+
+void TFormMain::FormActivate(TObject* /*Sender*/)
+{
+    UpdateArchiveNameFromDirectory();
+}
+
+void TFormMain::PageControlChange(TObject* /*Sender*/)
+{
+    // Drops are taken only while the files page shows; the settings page is
+    // filled afresh from the settings file every time it is picked.
+    if (PageControl->ActivePage()->Tag == kFilesPageTag) {
+        DragAcceptFiles(Handle(), TRUE);
+        return;
+    }
+    DragAcceptFiles(Handle(), FALSE);
+    LoadSettingsIntoControls();
+}

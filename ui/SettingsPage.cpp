@@ -1,0 +1,42 @@
+// The settings page: the archive's folder from the directory list, its name in
+// the edit, and the auto-exit box; OK stores them and ends the program.
+#include "ui/MainForm.h"
+
+#include "app/Globals.h"
+#include "common/PathSplit.h"
+#include "settings/Settings.h"
+
+#include <cstdlib>
+
+void TFormMain::DirectoryListBoxChange(TObject* /*Sender*/)
+{
+    UpdateArchiveNameFromDirectory();
+}
+
+void TFormMain::UpdateArchiveNameFromDirectory()
+{
+    // Only a drive root (C:\) ends in a backslash. The test looks at the last
+    // character, so 表 or ソ, whose second byte has the backslash's code, stay whole.
+    std::string folder = DirectoryListBox->Directory();
+    if (!folder.empty() && folder[path::LastCharOffset(folder)] == '\\')
+        folder = path::RemoveLastChar(folder);
+    Edit_FileName->SetText(folder + "\\ArcFile.lzh");
+}
+
+void TFormMain::LoadSettingsIntoControls()
+{
+    LoadSettings();
+    Edit_FileName->SetText(ArcFile);
+    // The list moves only when the folder's text differs from its own, which
+    // then replaces the name just set through DirectoryListBoxChange. A folder
+    // that cannot be entered throws, and the rest of the page stays as it is.
+    DirectoryListBox->SetDirectory(ParentDirectoryOf(ArcFile));
+    CB_EXIT->SetChecked(AutoExit != "OFF");
+}
+
+void TFormMain::BTN_OKClick(TObject* /*Sender*/)
+{
+    // A write that fails throws; the program then stays open for another try.
+    SaveSettings(Edit_FileName->Text(), CB_EXIT->Checked());
+    std::exit(0);
+}
