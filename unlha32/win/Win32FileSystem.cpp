@@ -1,0 +1,314 @@
+#include "Win32FileSystem.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace lha {
+namespace {
+
+std::wstring Wide(const std::string& ansi)
+{
+    if (ansi.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
+    return wide;
+}
+
+// exact is false when a character has no ANSI form; WC_NO_BEST_FIT_CHARS
+// keeps Windows from quietly turning it into a look-alike that names another file.
+std::string Ansi(const std::wstring& wide, bool& exact)
+{
+    exact = true;
+    if (wide.empty())
+        return {};
+    BOOL usedDefault = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                0, nullptr, &usedDefault);
+    std::string ansi(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(), n,
+                        nullptr, &usedDefault);
+    exact = !usedDefault;
+    return ansi;
+}
+
+IoError FromLastError(DWORD error = GetLastError())
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+        return IoError::NotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return IoError::AccessDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return IoError::Locked;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return IoError::DiskFull;
+    default:
+        return IoError::Other;
+    }
+}
+
+uint64_t Join(DWORD high, DWORD low) { return (uint64_t{high} << 32) | low; }
+uint64_t Join(const FILETIME& t) { return Join(t.dwHighDateTime, t.dwLowDateTime); }
+
+FileInfo InfoFrom(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIME& created, const FILETIME& written,
+                  const FILETIME& accessed)
+{
+    FileInfo info;
+    info.isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+    info.isLink = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    info.attributes = static_cast<uint16_t>(attributes & 0xFF);
+    info.size = info.isFolder ? 0 : Join(sizeHigh, sizeLow);
+    info.times = {Join(created), Join(written), Join(accessed)};
+    return info;
+}
+
+class Win32Input : public InputFile {
+public:
+    explicit Win32Input(HANDLE h) : handle_(h) {}
+    ~Win32Input() override { CloseHandle(handle_); }
+
+    IoError Read(uint8_t* data, size_t size, size_t& got) override
+    {
+        DWORD n = 0;
+        DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+        if (!ReadFile(handle_, data, want, &n, nullptr))
+            return FromLastError();
+        got = n;
+        return IoError::None;
+    }
+
+    IoError Seek(uint64_t offset) override
+    {
+        LARGE_INTEGER to;
+        to.QuadPart = static_cast<LONGLONG>(offset);
+        return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) ? IoError::None : FromLastError();
+    }
+
+    uint64_t Size() const override
+    {
+        LARGE_INTEGER size{};
+        GetFileSizeEx(handle_, &size);
+        return static_cast<uint64_t>(size.QuadPart);
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// Buffers small writes (headers, the compressor's pieces) into large ones.
+class Win32Output : public OutputFile {
+public:
+    explicit Win32Output(HANDLE h) : handle_(h) { buffer_.reserve(kBufferSize); }
+    ~Win32Output() override
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+
+    IoError Write(const uint8_t* data, size_t size) override
+    {
+        if (buffer_.size() + size > kBufferSize)
+            if (IoError e = Drain(); e != IoError::None)
+                return e;
+        if (size >= kBufferSize)
+            return WriteAll(data, size);
+        buffer_.insert(buffer_.end(), data, data + size);
+        position_ += size;
+        return IoError::None;
+    }
+
+    uint64_t Position() const override { return position_; }
+
+    IoError Seek(uint64_t offset) override
+    {
+        if (IoError e = Drain(); e != IoError::None)
+            return e;
+        LARGE_INTEGER to;
+        to.QuadPart = static_cast<LONGLONG>(offset);
+        if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN))
+            return FromLastError();
+        position_ = offset;
+        return IoError::None;
+    }
+
+    IoError Truncate() override
+    {
+        if (IoError e = Drain(); e != IoError::None)
+            return e;
+        return SetEndOfFile(handle_) ? IoError::None : FromLastError();
+    }
+
+    IoError Close() override
+    {
+        IoError e = Drain();
+        // The rename that follows must not reach the disk before the data.
+        if (e == IoError::None && !FlushFileBuffers(handle_))
+            e = FromLastError();
+        if (!CloseHandle(handle_) && e == IoError::None)
+            e = FromLastError();
+        handle_ = INVALID_HANDLE_VALUE;
+        return e;
+    }
+
+private:
+    static constexpr size_t kBufferSize = 1 << 20;
+
+    IoError WriteAll(const uint8_t* data, size_t size)
+    {
+        while (size > 0) {
+            DWORD n = 0;
+            DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+            if (!WriteFile(handle_, data, want, &n, nullptr))
+                return FromLastError();
+            if (n == 0)
+                return IoError::DiskFull;
+            data += n;
+            size -= n;
+            position_ += n;
+        }
+        return IoError::None;
+    }
+
+    IoError Drain()
+    {
+        if (buffer_.empty())
+            return IoError::None;
+        uint64_t end = position_;
+        position_ -= buffer_.size();
+        IoError e = WriteAll(buffer_.data(), buffer_.size());
+        buffer_.clear();
+        position_ = end;
+        return e;
+    }
+
+    HANDLE handle_;
+    std::vector<uint8_t> buffer_;
+    uint64_t position_ = 0;
+};
+
+}  // namespace
+
+CodePage SystemCodePage()
+{
+    std::array<bool, 256> lead{};
+    for (int b = 0; b < 256; ++b)
+        lead[b] = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(b));
+    return CodePage(lead);
+}
+
+std::string Win32FileSystem::FullPath(const std::string& path)
+{
+    std::wstring wide = Wide(path.empty() ? std::string(".") : path);
+    DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(n, L'\0');
+    n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+    full.resize(n);
+    // "C:\Work\" and "C:\Work" are one folder; only a root keeps its backslash.
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
+        full.pop_back();
+    bool exact;
+    return Ansi(full, exact);
+}
+
+IoError Win32FileSystem::Stat(const std::string& path, FileInfo& info)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data))
+        return FromLastError();
+    info = InfoFrom(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftCreationTime,
+                    data.ftLastWriteTime, data.ftLastAccessTime);
+    return IoError::None;
+}
+
+IoError Win32FileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
+{
+    entries.clear();
+    std::wstring pattern = Wide(path);
+    if (!pattern.empty() && pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? IoError::None : FromLastError(error);
+    }
+    do {
+        if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0)
+            continue;
+        FolderEntry entry;
+        entry.name = Ansi(found.cFileName, entry.nameExact);
+        entry.info = InfoFrom(found.dwFileAttributes, found.nFileSizeHigh, found.nFileSizeLow, found.ftCreationTime,
+                              found.ftLastWriteTime, found.ftLastAccessTime);
+        entries.push_back(std::move(entry));
+    } while (FindNextFileW(find, &found));
+    DWORD error = GetLastError();
+    FindClose(find);
+    return error == ERROR_NO_MORE_FILES ? IoError::None : FromLastError(error);
+}
+
+IoError Win32FileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file)
+{
+    // Readers only: a file another program is writing is refused rather than
+    // packed half-written.
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return FromLastError();
+    file = std::make_unique<Win32Input>(h);
+    return IoError::None;
+}
+
+IoError Win32FileSystem::CreateTemporary(const std::string& folder, const std::string& namePrefix,
+                                         std::unique_ptr<OutputFile>& file, std::string& path)
+{
+    static LONG counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        unsigned long long id = (static_cast<unsigned long long>(GetCurrentProcessId()) << 20) ^
+                                static_cast<unsigned long long>(InterlockedIncrement(&counter)) ^
+                                (GetTickCount64() << 8);
+        std::snprintf(suffix, sizeof suffix, "%llx.tmp", id & 0xFFFFFFFFFFull);
+        std::string candidate = folder;
+        if (!candidate.empty() && candidate.back() != '\\')
+            candidate += '\\';
+        candidate += namePrefix + suffix;
+        HANDLE h = CreateFileW(Wide(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            file = std::make_unique<Win32Output>(h);
+            path = candidate;
+            return IoError::None;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            return FromLastError();
+    }
+    return IoError::Other;
+}
+
+IoError Win32FileSystem::Replace(const std::string& source, const std::string& target)
+{
+    if (!MoveFileExW(Wide(source).c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return FromLastError();
+    return IoError::None;
+}
+
+void Win32FileSystem::Remove(const std::string& path)
+{
+    DeleteFileW(Wide(path).c_str());
+}
+
+}  // namespace lha
