@@ -1,0 +1,208 @@
+// Archives written by the updater on a real disk, tested and extracted by
+// independent extractors (lhasa, 7-Zip, jlha) and compared byte for byte.
+// jlha exits 0 even on errors, so its output is searched instead. 7-Zip on
+// Linux treats every 0x5C byte of a name as a separator, so Shift-JIS names
+// are compared there at the path it produces, and by name through lhasa and jlha.
+#include "PosixFileSystem.h"
+#include "Updater.h"
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using Files = std::map<std::string, std::string>;  // relative path ('/') -> contents
+
+std::string Utf8FromCp932(const std::string& s)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    std::string out(s.size() * 3 + 1, '\0');
+    char* in = const_cast<char*>(s.data());
+    size_t inLeft = s.size();
+    char* o = out.data();
+    size_t outLeft = out.size();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string Generated(size_t size, unsigned seed, bool text)
+{
+    static const char* words[] = {"archive ", "member ", "header ", "window ", "folder ", "\n", "LHA ", "CRC ",
+                                  "table ", "level ", "0123 ", "the ", "of ", "and "};
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < size)
+        s += text ? std::string(words[rng() % 14]) : std::string(1, static_cast<char>(rng()));
+    s.resize(size);
+    return s;
+}
+
+class InteropTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v lhasa >/dev/null && command -v 7zz >/dev/null && command -v jlha >/dev/null") != 0)
+            GTEST_SKIP() << "lhasa, 7zz or jlha missing";
+        char tmpl[] = "/tmp/unlha-interop-XXXXXX";
+        root_ = mkdtemp(tmpl);
+    }
+    void TearDown() override
+    {
+        if (!root_.empty())
+            std::system(("rm -rf '" + root_ + "'").c_str());
+    }
+
+    void Put(const std::string& rel, const std::string& data)
+    {
+        std::string path = root_ + "/" + rel;
+        std::system(("mkdir -p \"$(dirname '" + path + "')\"").c_str());
+        std::ofstream(path, std::ios::binary) << data;
+    }
+
+    // The Windows-style form of a path below the test folder.
+    std::string Win(const std::string& rel) const
+    {
+        std::string p = root_ + "/" + rel;
+        for (char& c : p)
+            if (c == '/')
+                c = '\\';
+        return p;
+    }
+
+    void Run(const std::string& command)
+    {
+        lha::test::PosixFileSystem fs;
+        lha::Progress none;
+        lha::Status s = lha::RunCommand(fs, lha::CodePage::Cp932(), command, none);
+        ASSERT_TRUE(s.Ok()) << command << ": " << s.message;
+    }
+
+    int Shell(const std::string& command, std::string& output)
+    {
+        FILE* p = popen((command + " 2>&1").c_str(), "r");
+        char buf[4096];
+        output.clear();
+        while (size_t n = fread(buf, 1, sizeof buf, p))
+            output.append(buf, n);
+        int status = pclose(p);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return "<missing " + path + ">";
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    static bool IsFolder(const std::string& path)
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    // Tests and extracts with all three, comparing every file and folder.
+    void ExpectExtractsIdentically(const std::string& archiveRel, const Files& files,
+                                   const std::vector<std::string>& folders)
+    {
+        std::string archive = root_ + "/" + archiveRel;
+        std::string out;
+        EXPECT_EQ(0, Shell("lhasa t '" + archive + "'", out)) << out;
+        EXPECT_EQ(0, Shell("7zz t '" + archive + "'", out)) << out;
+        EXPECT_EQ(0, Shell("jlha t '" + archive + "'", out));
+        EXPECT_EQ(std::string::npos, out.find("SEVERE")) << out;
+        EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+
+        std::string lx = root_ + "/x-lhasa", sx = root_ + "/x-7z", jx = root_ + "/x-jlha";
+        std::system(("rm -rf '" + lx + "' '" + sx + "' '" + jx + "'; mkdir -p '" + lx + "' '" + jx + "'").c_str());
+        EXPECT_EQ(0, Shell("cd '" + lx + "' && lhasa x '" + archive + "'", out)) << out;
+        EXPECT_EQ(0, Shell("7zz x -y '-o" + sx + "' '" + archive + "'", out)) << out;
+        Shell("cd '" + jx + "' && LC_ALL=C.UTF-8 jlha xy '" + archive + "'", out);
+        EXPECT_EQ(std::string::npos, out.find("SEVERE")) << out;
+
+        for (const auto& [rel, data] : files) {
+            EXPECT_EQ(data, Read(lx + "/" + rel)) << "lhasa " << rel;
+            std::string split = rel;
+            std::replace(split.begin(), split.end(), '\\', '/');
+            EXPECT_EQ(data, Read(sx + "/" + split)) << "7zz " << rel;
+            EXPECT_EQ(data, Read(jx + "/" + Utf8FromCp932(rel))) << "jlha " << rel;
+        }
+        for (const std::string& rel : folders) {
+            EXPECT_TRUE(IsFolder(lx + "/" + rel)) << "lhasa " << rel;
+            std::string split = rel;
+            std::replace(split.begin(), split.end(), '\\', '/');
+            EXPECT_TRUE(IsFolder(sx + "/" + split)) << "7zz " << rel;
+            EXPECT_TRUE(IsFolder(jx + "/" + Utf8FromCp932(rel))) << "jlha " << rel;
+        }
+    }
+
+    std::string root_;
+};
+
+const std::string kHyo = "\x95\x5C";  // 表
+const std::string kSoft = "\x83\x5C\x83\x74\x83\x67";  // ソフト
+
+TEST_F(InteropTest, EveryKindOfMemberInBatchesWithAReplacement)
+{
+    Files files = {
+        {"empty", ""},
+        {"one", "x"},
+        {"random.bin", Generated(200000, 1, false)},
+        {"text.txt", Generated(1500000, 2, true)},
+        {"run.bin", std::string(300000, 'A')},
+        {kHyo + ".txt", "hyo"},
+        {kSoft + "/" + kHyo + ".txt", Generated(5000, 3, true)},
+        {"My File.txt", "blanks in the name"},
+        {"a/b/c/deep.txt", Generated(20000, 4, true)},
+    };
+    for (const auto& [rel, data] : files)
+        Put("src/" + rel, data);
+    std::system(("mkdir -p '" + root_ + "/src/emptydir' '" + root_ + "/out'").c_str());
+
+    std::string head = "a -rxa1 " + Win("out/arc.lzh") + "  " + Win("src") + "\\ ";
+    Run(head + "empty one random.bin text.txt");
+    Run(head + "run.bin " + kHyo + ".txt " + kSoft + "\\*.* \"My File.txt\" a\\*.* emptydir");
+    files["text.txt"] = Generated(700000, 5, true);
+    Put("src/text.txt", files["text.txt"]);
+    Run(head + "text.txt");
+
+    ExpectExtractsIdentically("out/arc.lzh", files, {"emptydir", kSoft, "a/b/c"});
+}
+
+TEST_F(InteropTest, AddsToAnArchiveJlhaWrote)
+{
+    Put("j/x.txt", Generated(30000, 6, true));
+    Put("j/y.txt", "why");
+    std::string out;
+    ASSERT_EQ(0, Shell("cd '" + root_ + "/j' && jlha a ../j.lzh x.txt y.txt", out)) << out;
+    Files files = {{"x.txt", Generated(10000, 7, true)}, {"y.txt", "why"}, {"z.txt", Generated(9000, 8, true)}};
+    Put("j/x.txt", files["x.txt"]);
+    Put("j/z.txt", files["z.txt"]);
+    Run("a -rxa1 " + Win("j.lzh") + " " + Win("j") + "\\ z.txt x.txt");
+    ExpectExtractsIdentically("j.lzh", files, {});
+}
+
+// A 190-byte name makes the header exactly 256 bytes long, whose low byte
+// would read as the end marker; the lengthened CRC header avoids it.
+TEST_F(InteropTest, HeaderOfExactly256Bytes)
+{
+    Files files = {{std::string(190, 'n'), "content"}, {"after.txt", "still there"}};
+    for (const auto& [rel, data] : files)
+        Put("s/" + rel, data);
+    Run("a -x " + Win("h.lzh") + " " + Win("s") + "\\ " + std::string(190, 'n') + " after.txt");
+    ExpectExtractsIdentically("h.lzh", files, {});
+}
+
+}  // namespace
