@@ -36,7 +36,11 @@ if update-alternatives --list x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
 fi
 
 # Wine takes its ANSI code page from the locale, and garbles every non-ASCII
-# string when the locale is missing from glibc: generate it inside the build tree.
+# string when the locale is missing from glibc: generate it system-wide when we
+# may, and inside the build tree in any case (the harness points LOCPATH there).
+if [ "$(id -u)" -eq 0 ] && ! locale -a 2>/dev/null | grep -qi '^ja_JP.utf8$'; then
+  localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 || true
+fi
 locdir="${LOCPATH_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build/locale}"
 if [ ! -d "$locdir/ja_JP.UTF-8" ]; then
   mkdir -p "$locdir"

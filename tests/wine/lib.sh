@@ -19,7 +19,9 @@ export WINEARCH=win64
 # No Mono or Gecko download prompts: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 # Wine takes its ANSI code page (932) from the locale; it must exist in glibc.
-export LOCPATH="$SORVANI_SRC/build/locale"
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP.utf8$'; then
+  export LOCPATH="$SORVANI_SRC/build/locale"
+fi
 export LC_ALL=ja_JP.UTF-8
 unset LANGUAGE
 
@@ -32,9 +34,6 @@ fi
 
 wine_setup() {
   mkdir -p "$SORVANI_WINE_STATE"
-  if [ ! -d "$LOCPATH/ja_JP.UTF-8" ]; then
-    mkdir -p "$LOCPATH" && localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" || true
-  fi
   if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
     local n
     for n in $(seq 91 120); do
@@ -48,7 +47,7 @@ wine_setup() {
   echo "$DISPLAY" >"$SORVANI_WINE_STATE/display"
 
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i >"$SORVANI_WINE_STATE/wineboot.log" 2>&1
+    wineboot -i >"$SORVANI_WINE_STATE/wineboot.log" 2>&1 </dev/null
     wineserver -w
   fi
   # regedit takes UTF-16LE with a byte order mark; anything else garbles the
@@ -64,7 +63,7 @@ wine_setup() {
   wine regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
   wineserver -w
   # Keep one server for the whole run instead of a cold start per test.
-  wineserver -p
+  wineserver -p >/dev/null 2>&1 </dev/null
   mkdir -p "$WINEPREFIX/drive_c/t"
 }
 
