@@ -16,8 +16,9 @@ namespace lh5 {
 // One segment's input and output, compressed on a worker thread or inline.
 class SegmentJob {
 public:
-    SegmentJob(std::vector<uint8_t> input, size_t history, bool last, const Tuning& tuning)
-        : input_(std::move(input)), history_(history), last_(last), tuning_(tuning)
+    SegmentJob(std::vector<uint8_t> input, size_t history, bool last,
+               std::unique_ptr<SegmentCompressor> compressor)
+        : input_(std::move(input)), history_(history), last_(last), compressor_(std::move(compressor))
     {
     }
     ~SegmentJob() { Wait(); }
@@ -34,8 +35,7 @@ public:
     {
         size_t size = input_.size();
         input_.resize(size + kSegmentSlack, 0);
-        SegmentCompressor compressor(tuning_);
-        compressor.Compress(input_.data(), history_, size, last_, output_);
+        compressor_->Compress(input_.data(), history_, size, last_, output_);
         input_.clear();
         input_.shrink_to_fit();
     }
@@ -45,13 +45,14 @@ public:
             thread_.join();
     }
     SegmentOutput& Output() { return output_; }
+    std::unique_ptr<SegmentCompressor> TakeCompressor() { return std::move(compressor_); }
     bool Last() const { return last_; }
 
 private:
     std::vector<uint8_t> input_;
     size_t history_;
     bool last_;
-    Tuning tuning_;
+    std::unique_ptr<SegmentCompressor> compressor_;
     SegmentOutput output_;
     std::thread thread_;
 };
@@ -142,7 +143,16 @@ void Lh5Encoder::StartSegment(bool last)
     size_t keep = std::min<size_t>(kWindowSize, pending_.size());
     next.reserve(kWindowSize + tuning_.segmentSize);
     next.insert(next.end(), pending_.end() - ptrdiff_t(keep), pending_.end());
-    auto job = std::make_unique<SegmentJob>(std::move(pending_), pendingHistory_, last, tuning_);
+    // Compressors are reused: their match finder tables are the bulk of a
+    // job's memory, and fresh pages cost more than the work on small members.
+    std::unique_ptr<SegmentCompressor> compressor;
+    if (!spare_.empty()) {
+        compressor = std::move(spare_.back());
+        spare_.pop_back();
+    } else {
+        compressor = std::make_unique<SegmentCompressor>(tuning_);
+    }
+    auto job = std::make_unique<SegmentJob>(std::move(pending_), pendingHistory_, last, std::move(compressor));
     pending_ = std::move(next);
     pendingHistory_ = keep;
     if (last)
@@ -157,6 +167,7 @@ bool Lh5Encoder::EmitOldest()
     std::unique_ptr<SegmentJob> job = std::move(inFlight_.front());
     inFlight_.pop_front();
     job->Wait();
+    spare_.push_back(job->TakeCompressor());
     if (failed_)
         return false;
     writer_->Append(job->Output().bits);

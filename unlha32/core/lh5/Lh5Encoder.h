@@ -39,6 +39,7 @@ public:
 
 namespace lh5 {
 class BitWriter;
+class SegmentCompressor;
 class SegmentJob;
 }
 
@@ -75,6 +76,7 @@ private:
     std::vector<uint8_t> pending_;
     size_t pendingHistory_ = 0;
     std::deque<std::unique_ptr<lh5::SegmentJob>> inFlight_;
+    std::vector<std::unique_ptr<lh5::SegmentCompressor>> spare_;
 };
 
 }  // namespace lha

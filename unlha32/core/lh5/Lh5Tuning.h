@@ -23,6 +23,8 @@ struct Tuning {
     // (in parallel) with the 8 KiB before it as history. Each cut costs a
     // block flush and a cold cost model, so segments stay well above the chunk size.
     size_t segmentSize;
+    // Run the match finder on its own thread, a chunk ahead of the parser.
+    bool pipeline;
 };
 
 inline constexpr Tuning kDefaultTuning{
@@ -32,6 +34,7 @@ inline constexpr Tuning kDefaultTuning{
     .passes = 1,
     .firstPasses = 2,
     .segmentSize = 128 * 1024,
+    .pipeline = true,
 };
 
 }  // namespace lha::lh5

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace lha::lh5 {
 
@@ -79,19 +83,69 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
     blockCounts_ = SymbolCounts{};
     out.finalBlock.clear();
     BitWriter writer;
-
-    size_t historyStart = historySize > kWindowSize ? historySize - kWindowSize : 0;
     finder_->Reset(buffer);
-    for (size_t pos = historyStart; pos < historySize; ++pos) {
-        if (size - pos >= kMinMatch)
-            finder_->Skip(int32_t(pos), uint32_t(std::min<size_t>(kMaxMatch, size - pos)), tuning_.niceLength,
-                          tuning_.maxDepth);
-    }
-    for (size_t start = historySize; start < size; start += tuning_.chunkSize) {
+    const size_t historyStart = historySize > kWindowSize ? historySize - kWindowSize : 0;
+    const size_t chunkCount = (size - historySize + tuning_.chunkSize - 1) / tuning_.chunkSize;
+
+    auto parse = [&](size_t chunk, const ChunkMatches& found) {
+        size_t start = historySize + chunk * tuning_.chunkSize;
         size_t end = std::min(size, start + tuning_.chunkSize);
-        ParseChunk(start, end, haveModel_ ? tuning_.passes : tuning_.firstPasses);
+        ParseChunk(start, end, found, haveModel_ ? tuning_.passes : tuning_.firstPasses);
         AddToBlocks(writer);
+    };
+    auto findRange = [&](size_t chunk, ChunkMatches& found) {
+        size_t start = historySize + chunk * tuning_.chunkSize;
+        FindChunkMatches(start, std::min(size, start + tuning_.chunkSize), found);
+    };
+
+    bool pipelined = false;
+    if (tuning_.pipeline && chunkCount > 1) {
+        // The finder runs ahead by at most the two slots; `found` counts the
+        // chunks whose matches are ready, `parsed` those the parser is done with.
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t found = 0, parsed = 0;
+        std::thread finder;
+        try {
+            finder = std::thread([&] {
+                InsertHistory(historyStart, historySize);
+                for (size_t chunk = 0; chunk < chunkCount; ++chunk) {
+                    {
+                        std::unique_lock lock(mutex);
+                        changed.wait(lock, [&] { return chunk - parsed < 2; });
+                    }
+                    findRange(chunk, slots_[chunk % 2]);
+                    std::lock_guard lock(mutex);
+                    ++found;
+                    changed.notify_all();
+                }
+            });
+            pipelined = true;
+        } catch (const std::system_error&) {
+            pipelined = false;   // no thread to be had: the plain loop below does the same work
+        }
+        if (pipelined) {
+            for (size_t chunk = 0; chunk < chunkCount; ++chunk) {
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return found > chunk; });
+                }
+                parse(chunk, slots_[chunk % 2]);
+                std::lock_guard lock(mutex);
+                ++parsed;
+                changed.notify_all();
+            }
+            finder.join();
+        }
     }
+    if (!pipelined) {
+        InsertHistory(historyStart, historySize);
+        for (size_t chunk = 0; chunk < chunkCount; ++chunk) {
+            findRange(chunk, slots_[0]);
+            parse(chunk, slots_[0]);
+        }
+    }
+
     if (!blockTokens_.empty()) {
         if (keepFinalBlock)
             out.finalBlock = blockTokens_;
@@ -101,34 +155,46 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
     out.bits = writer.Finish();
 }
 
-void SegmentCompressor::FindChunkMatches(size_t start, size_t end)
+void SegmentCompressor::InsertHistory(size_t historyStart, size_t historySize)
 {
-    size_t n = end - start;
-    matches_.clear();
-    matchBegin_.assign(n + 1, 0);
-    matches_.reserve(n * 2);
+    for (size_t pos = historyStart; pos < historySize; ++pos) {
+        if (size_ - pos >= kMinMatch)
+            finder_->Skip(int32_t(pos), uint32_t(std::min<size_t>(kMaxMatch, size_ - pos)), tuning_.niceLength,
+                          tuning_.maxDepth);
+    }
+}
+
+void SegmentCompressor::FindChunkMatches(size_t start, size_t end, ChunkMatches& out)
+{
+    const size_t n = end - start;
+    // The finder reports at most maxDepth matches per position.
+    const size_t needed = n * tuning_.maxDepth;
+    if (out.capacity < needed) {
+        out.matches.reset(new Match[needed]);
+        out.capacity = needed;
+    }
+    Match* matches = out.matches.get();
+    std::vector<uint32_t>& begin = out.begin;
+    begin.resize(n + 1);
+    uint32_t used = 0;
     size_t i = 0;
     while (i < n) {
         size_t pos = start + i;
-        matchBegin_[i] = uint32_t(matches_.size());
+        begin[i] = used;
         size_t ahead = size_ - pos;
-        if (ahead < kMinMatch) {
-            ++i;
-            continue;
-        }
-        uint32_t maxLength = uint32_t(std::min<size_t>(kMaxMatch, ahead));
-        size_t old = matches_.size();
-        matches_.resize(old + tuning_.maxDepth);
-        uint32_t found = finder_->FindMatches(int32_t(pos), maxLength, tuning_.niceLength, tuning_.maxDepth,
-                                              matches_.data() + old);
-        matches_.resize(old + found);
         ++i;
+        if (ahead < kMinMatch)
+            continue;
+        uint32_t maxLength = uint32_t(std::min<size_t>(kMaxMatch, ahead));
+        uint32_t count =
+            finder_->FindMatches(int32_t(pos), maxLength, tuning_.niceLength, tuning_.maxDepth, matches + used);
+        used += count;
         // A match of nice length is taken as it is: the positions it covers
         // (inside this chunk) are inserted but not searched.
-        if (found != 0 && matches_.back().length >= std::min(tuning_.niceLength, maxLength)) {
-            size_t skipEnd = std::min(n, i - 1 + matches_.back().length);
+        if (count != 0 && matches[used - 1].length >= std::min(tuning_.niceLength, maxLength)) {
+            size_t skipEnd = std::min(n, i - 1 + matches[used - 1].length);
             for (; i < skipEnd; ++i) {
-                matchBegin_[i] = uint32_t(matches_.size());
+                begin[i] = used;
                 size_t p = start + i;
                 if (size_ - p >= kMinMatch)
                     finder_->Skip(int32_t(p), uint32_t(std::min<size_t>(kMaxMatch, size_ - p)),
@@ -136,10 +202,11 @@ void SegmentCompressor::FindChunkMatches(size_t start, size_t end)
             }
         }
     }
-    matchBegin_[n] = uint32_t(matches_.size());
+    begin[n] = used;
 }
 
-void SegmentCompressor::RunParse(size_t start, size_t end, const CostModel& model, std::vector<Token>& tokens)
+void SegmentCompressor::RunParse(size_t start, size_t end, const ChunkMatches& found, const CostModel& model,
+                                 std::vector<Token>& tokens)
 {
     size_t n = end - start;
     const uint8_t* data = buffer_ + start;
@@ -151,8 +218,8 @@ void SegmentCompressor::RunParse(size_t start, size_t end, const CostModel& mode
         Token bestChoice = Token::Literal(data[i]);
         uint32_t len = kMinMatch;
         uint32_t room = uint32_t(n - i);
-        for (uint32_t m = matchBegin_[i]; m < matchBegin_[i + 1]; ++m) {
-            Match match = matches_[m];
+        for (uint32_t m = found.begin[i]; m < found.begin[i + 1]; ++m) {
+            Match match = found.matches[m];
             uint32_t distanceCost = model.Distance(match.distance);
             uint32_t last = std::min<uint32_t>(match.length, room);
             for (; len <= last; ++len) {
@@ -174,15 +241,14 @@ void SegmentCompressor::RunParse(size_t start, size_t end, const CostModel& mode
     }
 }
 
-void SegmentCompressor::ParseChunk(size_t start, size_t end, int passes)
+void SegmentCompressor::ParseChunk(size_t start, size_t end, const ChunkMatches& found, int passes)
 {
-    FindChunkMatches(start, end);
     if (!haveModel_) {
         model_->SetRough();
         haveModel_ = true;
     }
     for (int pass = 0; pass < passes; ++pass) {
-        RunParse(start, end, *model_, chunkTokens_);
+        RunParse(start, end, found, *model_, chunkTokens_);
         chunkCounts_ = SymbolCounts{};
         chunkCounts_.Add(chunkTokens_.data(), chunkTokens_.size());
         plan_->Build(chunkCounts_);

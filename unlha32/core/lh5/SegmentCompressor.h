@@ -12,6 +12,11 @@
 // is re-parsed with the code lengths its own last parse produced, so prices
 // converge on the chunk's statistics. The next chunk starts from them.
 //
+// Pipeline. With Tuning::pipeline the match finder runs on a second thread one
+// chunk ahead of the parser (two match slots). The finder's state depends only
+// on the input, so the output is the same bytes either way; the work splits
+// roughly in half, which lets even a member of one segment use two cores.
+//
 // Blocks. A parsed chunk joins the pending block when one block with merged
 // tables is no longer than the two apart (tables included) and the token count
 // allows it; otherwise the pending block is written and the chunk starts a new
@@ -53,9 +58,21 @@ public:
 private:
     struct CostModel;
 
-    void ParseChunk(size_t start, size_t end, int passes);
-    void FindChunkMatches(size_t start, size_t end);
-    void RunParse(size_t start, size_t end, const CostModel& model, std::vector<Token>& tokens);
+    // Matches of one chunk: those of position start + i are
+    // matches[begin[i] .. begin[i + 1]).
+    // matches is left uninitialised: only the entries begin[] points at are read.
+    struct ChunkMatches {
+        std::unique_ptr<Match[]> matches;
+        size_t capacity = 0;
+        std::vector<uint32_t> begin;
+    };
+
+    void InsertHistory(size_t historyStart, size_t historySize);
+    void FindChunkMatches(size_t start, size_t end, ChunkMatches& out);
+    void FindAllMatchesPipelined(size_t historyStart, size_t historySize);
+    void ParseChunk(size_t start, size_t end, const ChunkMatches& found, int passes);
+    void RunParse(size_t start, size_t end, const ChunkMatches& found, const CostModel& model,
+                  std::vector<Token>& tokens);
     void AddToBlocks(BitWriter& out);
     void FlushBlock(BitWriter& out);
 
@@ -66,10 +83,9 @@ private:
     std::unique_ptr<CostModel> model_;
     bool haveModel_ = false;
 
-    // Matches of the current chunk: those of position start + i are
-    // matches_[matchBegin_[i] .. matchBegin_[i + 1]).
-    std::vector<Match> matches_;
-    std::vector<uint32_t> matchBegin_;
+    // Two slots, so the match finder can fill one chunk's matches while the
+    // parser reads the other's.
+    ChunkMatches slots_[2];
     std::vector<uint32_t> cost_;
     std::vector<Token> choice_;
 
