@@ -85,6 +85,8 @@ void TDriveComboBox::Loaded(TReader& reader)
     if (!dirList_)
         throw Exception("form description: " + dirListName_ + " is not a directory list");
     dirList_->SetDriveCombo(this);
+    if (!dirList_->Directory().empty())
+        SetDrive(dirList_->Directory()[0]);
 }
 
 void TDriveComboBox::CreateParams(TCreateParams& params)
@@ -98,11 +100,18 @@ void TDriveComboBox::CreateParams(TCreateParams& params)
 
 void TDriveComboBox::CreateWnd()
 {
-    // Make the closed box exactly as high as the design says.
+    // Make the closed box exactly as high as the design says. What the field
+    // height means differs between systems (Wine adds 2 to the value set but
+    // not to the value read), so first learn what setting the current value does.
+    auto fieldHeight = [this] {
+        return static_cast<int>(SendMessageA(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    };
+    int before = fieldHeight();
+    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), before);
+    int offset = fieldHeight() - before;
     RECT box;
     GetWindowRect(Handle(), &box);
-    auto field = static_cast<int>(SendMessageA(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-    int wanted = field + Scale(height_) - (box.bottom - box.top);
+    int wanted = fieldHeight() + Scale(height_) - (box.bottom - box.top) - offset;
     if (wanted > 0)
         SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
     FillDrives();

@@ -1,6 +1,8 @@
 #include "StdCtrls.h"
 
 #include "FormReader.h"
+
+#include <algorithm>
 #include "SysUtils.h"
 
 // --- TLabel: https://learn.microsoft.com/windows/win32/controls/static-controls
@@ -9,6 +11,8 @@ bool TLabel::ReadProperty(const std::string& name, const TPropertyValue& value, 
 {
     if (name == "Transparent")
         transparent_ = value.AsBool();
+    else if (name == "AutoSize")
+        autoSize_ = value.AsBool();
     else
         return TWinControl::ReadProperty(name, value, reader);
     return true;
@@ -20,22 +24,50 @@ void TLabel::CreateParams(TCreateParams& params)
     params.ClassName = "STATIC";
     // No label of ours has an access key, and a folder shown in the directory
     // label may well contain an ampersand.
-    params.Style |= SS_LEFT | SS_NOPREFIX;
+    params.Style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
+}
+
+void TLabel::CreateWnd()
+{
+    FitText();
+}
+
+void TLabel::FitText()
+{
+    std::string text = Text();
+    if (!autoSize_ || text.empty())
+        return;
+    HWND window = Handle();
+    HDC dc = GetDC(window);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    RECT client;
+    GetClientRect(window, &client);
+    if (extent.cx > client.right || extent.cy > client.bottom)
+        SetWindowPos(window, nullptr, 0, 0, std::max(extent.cx, client.right), std::max(extent.cy, client.bottom),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TLabel::WndProc(TMessage& message)
 {
+    if (message.Msg == WM_SETTEXT) {
+        DefaultHandler(message);
+        FitText();
+        return;
+    }
     if (message.Msg == kReflected + WM_CTLCOLORSTATIC) {
         HDC dc = reinterpret_cast<HDC>(message.WParam);
         const TFont& font = EffectiveFont();
         SetTextColor(dc, font.Color == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : font.Color);
-        if (transparent_) {
-            SetBkMode(dc, TRANSPARENT);
-            message.Result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
-        } else {
-            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-            message.Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        }
+        // The containers of the layer all paint the button face and clip their
+        // children, so nothing else would paint behind a hollow label: a
+        // transparent label draws its text without a box on that same face.
+        SetBkMode(dc, transparent_ ? TRANSPARENT : OPAQUE);
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        message.Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         return;
     }
     TWinControl::WndProc(message);

@@ -4,7 +4,10 @@
 
 #include "Controls.h"
 
-// A static text. Transparent labels let their parent's background show.
+// A static text on one line. Transparent labels show no box behind the text.
+// With AutoSize (on unless the description turns it off) a label whose text
+// needs more room than designed, as with a substitute font of other widths,
+// grows to fit it; it never shrinks below the designed size.
 class TLabel : public TWinControl {
 public:
     bool ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader) override;
@@ -13,9 +16,13 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
 
 private:
+    void FitText();
+
     bool transparent_ = false;
+    bool autoSize_ = true;
 };
 
 // A single-line edit.

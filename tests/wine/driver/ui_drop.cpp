@@ -1,0 +1,73 @@
+// drop PATH...    : drops the paths on the program's window as the shell does,
+//                   with an ANSI DROPFILES block (paths in Shift-JIS).
+// dropw PATH...   : the same with a Unicode block, for names the ANSI code
+//                   page cannot represent (the arguments come from the wide
+//                   command line, so such characters survive).
+// The block is written into the program's memory, where DragQueryFile reads it.
+#include "Driver.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
+
+namespace {
+
+template <class Char>
+int Drop(const std::vector<std::basic_string<Char>>& paths, bool wide)
+{
+    HWND form = FindProgramWindow(30000);
+    if (!form)
+        return Fail("the program's window did not appear");
+    std::vector<char> block(sizeof(DROPFILES));
+    for (const auto& path : paths) {
+        const char* bytes = reinterpret_cast<const char*>(path.c_str());
+        block.insert(block.end(), bytes, bytes + (path.size() + 1) * sizeof(Char));
+    }
+    block.insert(block.end(), sizeof(Char), '\0');
+    DROPFILES header{};
+    header.pFiles = sizeof(DROPFILES);
+    header.pt = {20, 40};
+    header.fNC = FALSE;
+    header.fWide = wide;
+    std::memcpy(block.data(), &header, sizeof header);
+
+    DWORD processId = 0;
+    GetWindowThreadProcessId(form, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process)
+        return Fail("cannot open the program's process");
+    // The memory stays with the program: DragFinish there releases the handle
+    // the program is given, and this block is never freed by the driver.
+    void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT, PAGE_READWRITE);
+    if (!remote || !WriteProcessMemory(process, remote, block.data(), block.size(), nullptr))
+        return Fail("cannot write the drop into the program");
+    CloseHandle(process);
+    PostMessageA(form, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+    return 0;
+}
+
+int DropCommand(const DriverArgs& args)
+{
+    if (args.empty())
+        return Fail("drop needs paths");
+    return Drop<char>(args, false);
+}
+
+int DropWideCommand(const DriverArgs& /*args*/)
+{
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> paths;
+    for (int i = 2; i < count; ++i)
+        paths.emplace_back(argv[i]);
+    LocalFree(argv);
+    if (paths.empty())
+        return Fail("dropw needs paths");
+    return Drop<wchar_t>(paths, true);
+}
+
+DRIVER_COMMAND("drop", "PATH...", DropCommand);
+DRIVER_COMMAND("dropw", "PATH...", DropWideCommand);
+
+} // namespace
