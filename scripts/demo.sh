@@ -14,13 +14,13 @@ trap wine_teardown EXIT
 demo_dir=$src/build/demo
 archive=$demo_dir/demo.lzh
 mkdir -p "$demo_dir"
-write_settings "$SORVANI_WIN_BUILD" "$(winepath_of "$archive")" OFF
+write_settings "$SORVANI_WIN_BUILD" "$(winpath "$archive")" OFF
 echo "settings: $SORVANI_WIN_BUILD/Sorvani.ini"
 read_settings "$SORVANI_WIN_BUILD" | sed 's/^/  /'
 
 args=()
 for f in "$src"/samples/demo/*; do
-  [ -d "$f" ] && args+=("$(winepath_of "$f")\\") || args+=("$(winepath_of "$f")")
+  [ -d "$f" ] && args+=("$(winpath "$f")\\") || args+=("$(winpath "$f")")
 done
 echo "running: Sorvani.exe ${args[*]}"
 (cd "$SORVANI_WIN_BUILD" && exec wine ./Sorvani.exe "${args[@]}") &

@@ -46,10 +46,16 @@ wine_setup() {
   fi
   echo "$DISPLAY" >"$SORVANI_WINE_STATE/display"
 
+  # Every daemon Wine starts (wineserver, services, the desktop's explorer)
+  # inherits the output of the command that started it, and a reader of that
+  # output (ctest, a $(...)) would then wait for it forever: start them all
+  # here, detached from any output, and keep them for the whole run.
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >"$SORVANI_WINE_STATE/wineboot.log" 2>&1 </dev/null
     wineserver -w
   fi
+  wineserver -p >/dev/null 2>&1 </dev/null
+  wine wineboot >/dev/null 2>&1 </dev/null
   # regedit takes UTF-16LE with a byte order mark; anything else garbles the
   # Japanese font names.
   local reg="$SORVANI_WINE_STATE/settings.reg"
@@ -60,10 +66,7 @@ wine_setup() {
     printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
     printf '"ＭＳ Ｐゴシック"="IPAPGothic"\r\n"ＭＳ ゴシック"="IPAGothic"\r\n\r\n'
   } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$reg"
-  wine regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
-  wineserver -w
-  # Keep one server for the whole run instead of a cold start per test.
-  wineserver -p >/dev/null 2>&1 </dev/null
+  wine regedit /S "$(winpath "$reg")" >/dev/null 2>&1 </dev/null
   mkdir -p "$WINEPREFIX/drive_c/t"
 }
 
@@ -75,13 +78,15 @@ wine_teardown() {
   fi
 }
 
-# Any Linux path to the Windows path Wine gives it (Z:\... outside the prefix).
-winepath_of() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-
-# The Windows path of a path below drive_c, without starting Wine.
+# The Windows path of a Linux path, without starting Wine: C:\... below the
+# prefix's drive_c, Z:\... (Wine's drive for /) elsewhere.
 winpath() {
-  local p=${1#"$WINEPREFIX/drive_c"}
-  printf 'C:%s' "${p//\//\\}"
+  local p
+  p=$(realpath -m "$1")
+  case "$p" in
+    "$(realpath -m "$WINEPREFIX/drive_c")"*) p=${p#"$(realpath -m "$WINEPREFIX/drive_c")"}; printf 'C:%s' "${p//\//\\}" ;;
+    *) printf 'Z:%s' "${p//\//\\}" ;;
+  esac
 }
 
 sjis_to_utf8() { iconv -f CP932 -t UTF-8; }
@@ -160,6 +165,19 @@ screenshot() {
   import -window root "$SORVANI_SRC/build/screens/$1.png"
 }
 
+# lhasa writes the stored Shift-JIS bytes as file names; rename them to UTF-8.
+sjis_names_to_utf8() {
+  python3 - "$1" <<'PY'
+import os, sys
+root = os.fsencode(sys.argv[1])
+for folder, dirs, files in os.walk(root, topdown=False):
+    for name in dirs + files:
+        new = name.decode("cp932").encode("utf-8")
+        if new != name:
+            os.rename(os.path.join(folder, name), os.path.join(folder, new))
+PY
+}
+
 # same_tree WHAT EXPECTED_DIR ARCHIVE: the archive extracted by lhasa (and by
 # 7-Zip unless SKIP_7Z is set: it splits names at every 0x5C byte, so Shift-JIS
 # names with 表 or ソ cannot be compared through it) equals the folder, byte for byte.
@@ -168,6 +186,8 @@ same_tree() {
   out=$(mktemp -d)
   if ! (cd "$out" && mkdir l && cd l && lhasa xq "$archive" >/dev/null 2>&1); then
     fail "$what: lhasa cannot extract $archive"
+  elif ! sjis_names_to_utf8 "$out/l"; then
+    fail "$what: lhasa extracted names that are not Shift-JIS"
   elif ! diff -r "$expected" "$out/l" >/dev/null; then
     fail "$what: lhasa's extraction differs"; diff -r "$expected" "$out/l" | head -5 >&2
   else
