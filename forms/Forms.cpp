@@ -273,9 +273,13 @@ void TForm::SelectNextControl(bool forward)
     if (cycle.empty())
         return;
     HWND focus = GetFocus();
-    auto current = std::find_if(cycle.begin(), cycle.end(), [focus](TWinControl* control) {
+    // The control with the focus, or the innermost one holding it (the focus
+    // may sit in a control's own child, such as a combo box's edit); a page
+    // control holds every control of its pages, so look from the end.
+    auto holder = std::find_if(cycle.rbegin(), cycle.rend(), [focus](TWinControl* control) {
         return control->Handle() == focus || IsChild(control->Handle(), focus);
     });
+    auto current = holder == cycle.rend() ? cycle.end() : std::prev(holder.base());
     size_t index;
     if (current == cycle.end())
         index = forward ? 0 : cycle.size() - 1;

@@ -326,6 +326,27 @@ int SendCommand(const DriverArgs& args)
     return 0;
 }
 
+// postkey tab|return|escape: posts the key to the control with the focus, as
+// the system queues it (no modifier keys).
+int PostKeyCommand(const DriverArgs& args)
+{
+    HWND form;
+    if (args.empty() || !FormOrFail(form))
+        return Fail("ui-postkey needs a key and the window");
+    WPARAM key = args[0] == "tab" ? VK_TAB : args[0] == "return" ? VK_RETURN : args[0] == "escape" ? VK_ESCAPE : 0;
+    if (!key)
+        return Fail("unknown key " + args[0]);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &info) || !info.hwndFocus)
+        return Fail("nothing has the focus");
+    PostMessageA(info.hwndFocus, WM_KEYDOWN, key, 1);
+    PostMessageA(info.hwndFocus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
+    Sleep(100);
+    return 0;
+}
+
+DRIVER_COMMAND("ui-postkey", "tab|return|escape", PostKeyCommand);
 DRIVER_COMMAND("ui-send", "CLASS TEXT MSG WPARAM LPARAM", SendCommand);
 DRIVER_COMMAND("ui-find", "CLASS TEXT", FindCommand);
 DRIVER_COMMAND("ui-window", "", WindowCommand);
