@@ -38,6 +38,8 @@ fi
 status=0
 wait_program 120 || status=$?
 echo "exit status: $status"
-echo "archive listing (lhasa):"
+echo "archive listing (lhasa; it shows ? for each non-ASCII byte):"
 lhasa l "$archive"
+echo "archive listing (jlha, names decoded from Shift-JIS):"
+LC_ALL=C.UTF-8 jlha ly "$archive"
 exit "$status"
