@@ -8,6 +8,7 @@
 // Each member's header is written with placeholder sizes first and rewritten
 // after its data (its length does not depend on them), so a member of any size
 // streams through bounded memory.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,7 +102,6 @@ uint64_t PackMember(FILE* archive, const std::string& archivePath, const std::st
     lha::MemberHeader header;
     header.name = std::filesystem::path(path).filename().string();
     header.unixTime = info.st_mtime < 0 ? 0u : uint32_t(std::min<int64_t>(info.st_mtime, 0xFFFFFFFF));
-    header.attributes = lha::kAttributeArchive;
     header.originalSize = uint32_t(size);
     std::vector<uint8_t> headerBytes;
     if (lha::BuildLevel2Header(header, headerBytes) != lha::HeaderProblem::None) {
@@ -176,6 +176,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string archivePath = argv[1];
+    // Every member gets a new encoder whose tables are a few large blocks;
+    // keeping freed memory in the heap (instead of returning it with munmap)
+    // lets the next member reuse warm pages rather than fault in fresh ones.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     const auto started = std::chrono::steady_clock::now();
     FILE* archive = std::fopen(archivePath.c_str(), "wb");
     if (archive == nullptr) {

@@ -37,7 +37,6 @@ public:
         input_.resize(size + kSegmentSlack, 0);
         compressor_->Compress(input_.data(), history_, size, last_, output_);
         input_.clear();
-        input_.shrink_to_fit();
     }
     void Wait()
     {
@@ -46,6 +45,7 @@ public:
     }
     SegmentOutput& Output() { return output_; }
     std::unique_ptr<SegmentCompressor> TakeCompressor() { return std::move(compressor_); }
+    std::vector<uint8_t> TakeInput() { return std::move(input_); }
     bool Last() const { return last_; }
 
 private:
@@ -107,7 +107,7 @@ Lh5Encoder::Lh5Encoder(ByteSink& out, uint64_t outputLimit) : Lh5Encoder(out, ou
 Lh5Encoder::Lh5Encoder(ByteSink& out, uint64_t outputLimit, const Tuning& tuning)
     : out_(out), limit_(outputLimit), tuning_(tuning), writer_(std::make_unique<BitWriter>())
 {
-    pending_.reserve(kWindowSize + tuning_.segmentSize);
+    pending_.reserve(SegmentCapacity());
 }
 
 Lh5Encoder::~Lh5Encoder() = default;
@@ -139,9 +139,16 @@ void Lh5Encoder::StartSegment(bool last)
         EmitOldest();
     if (failed_)
         return;
+    // Input buffers are recycled too; each holds history, a segment and the
+    // finder's slack, so no job ever reallocates it.
     std::vector<uint8_t> next;
+    if (!spareInput_.empty()) {
+        next = std::move(spareInput_.back());
+        spareInput_.pop_back();
+    }
+    next.clear();
+    next.reserve(SegmentCapacity());
     size_t keep = std::min<size_t>(kWindowSize, pending_.size());
-    next.reserve(kWindowSize + tuning_.segmentSize);
     next.insert(next.end(), pending_.end() - ptrdiff_t(keep), pending_.end());
     // Compressors are reused: their match finder tables are the bulk of a
     // job's memory, and fresh pages cost more than the work on small members.
@@ -168,6 +175,7 @@ bool Lh5Encoder::EmitOldest()
     inFlight_.pop_front();
     job->Wait();
     spare_.push_back(job->TakeCompressor());
+    spareInput_.push_back(job->TakeInput());
     if (failed_)
         return false;
     writer_->Append(job->Output().bits);
@@ -214,5 +222,7 @@ bool Lh5Encoder::Finish()
 }
 
 uint64_t Lh5Encoder::PackedSize() const { return written_; }
+
+size_t Lh5Encoder::SegmentCapacity() const { return kWindowSize + tuning_.segmentSize + kSegmentSlack; }
 
 }  // namespace lha

@@ -64,6 +64,7 @@ private:
     void StartSegment(bool last);
     bool EmitOldest();
     bool FlushBytes();
+    size_t SegmentCapacity() const;
 
     ByteSink& out_;
     uint64_t limit_;
@@ -77,6 +78,7 @@ private:
     size_t pendingHistory_ = 0;
     std::deque<std::unique_ptr<lh5::SegmentJob>> inFlight_;
     std::vector<std::unique_ptr<lh5::SegmentCompressor>> spare_;
+    std::vector<std::vector<uint8_t>> spareInput_;
 };
 
 }  // namespace lha

@@ -17,6 +17,8 @@ struct Tuning {
     // pass and re-parses it passes times; the first chunk of a segment has no
     // previous statistics and gets firstPasses (starting from a rough model).
     uint32_t chunkSize;
+    // Matches longer than this are priced at their full length only.
+    uint32_t fullScanLength;
     int passes;
     int firstPasses;
     // A member is cut into segments of this size, each compressed on its own
@@ -29,11 +31,12 @@ struct Tuning {
 
 inline constexpr Tuning kDefaultTuning{
     .maxDepth = 24,
-    .niceLength = 96,
+    .niceLength = 128,
     .chunkSize = 16384,
+    .fullScanLength = 32,
     .passes = 1,
-    .firstPasses = 2,
-    .segmentSize = 128 * 1024,
+    .firstPasses = 3,
+    .segmentSize = 256 * 1024,
     .pipeline = true,
 };
 

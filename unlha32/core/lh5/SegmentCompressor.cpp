@@ -79,6 +79,8 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
     buffer_ = buffer;
     size_ = size;
     haveModel_ = false;
+    carry_ = 0;
+    tailCostPerByte_ = 4 * kCostScale;
     blockTokens_.clear();
     blockCounts_ = SymbolCounts{};
     out.finalBlock.clear();
@@ -90,6 +92,11 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
     auto parse = [&](size_t chunk, const ChunkMatches& found) {
         size_t start = historySize + chunk * tuning_.chunkSize;
         size_t end = std::min(size, start + tuning_.chunkSize);
+        if (start + carry_ >= end) {
+            // The previous chunk's last match covered this whole chunk.
+            carry_ -= end - start;
+            return;
+        }
         ParseChunk(start, end, found, haveModel_ ? tuning_.passes : tuning_.firstPasses);
         AddToBlocks(writer);
     };
@@ -205,40 +212,58 @@ void SegmentCompressor::FindChunkMatches(size_t start, size_t end, ChunkMatches&
     begin[n] = used;
 }
 
-void SegmentCompressor::RunParse(size_t start, size_t end, const ChunkMatches& found, const CostModel& model,
-                                 std::vector<Token>& tokens)
+size_t SegmentCompressor::RunParse(size_t start, size_t first, size_t end, const ChunkMatches& found,
+                                   const CostModel& model, std::vector<Token>& tokens)
 {
-    size_t n = end - start;
+    // Positions past the chunk's end are priced at the average cost per byte
+    // of the last parse, so a match may run into the next chunk when that is
+    // worth it, without being favoured for reaching beyond it.
+    const size_t n = end - start;
     const uint8_t* data = buffer_ + start;
-    cost_.resize(n + 1);
+    cost_.resize(n + kMaxMatch + 1);
     choice_.resize(n);
-    cost_[n] = 0;
-    for (size_t i = n; i-- > 0;) {
+    for (uint32_t j = 0; j <= kMaxMatch; ++j)
+        cost_[n + j] = j * tailCostPerByte_;
+    for (size_t i = n; i-- > first;) {
         uint32_t best = cost_[i + 1] + model.literal[data[i]];
         Token bestChoice = Token::Literal(data[i]);
         uint32_t len = kMinMatch;
-        uint32_t room = uint32_t(n - i);
         for (uint32_t m = found.begin[i]; m < found.begin[i + 1]; ++m) {
             Match match = found.matches[m];
             uint32_t distanceCost = model.Distance(match.distance);
-            uint32_t last = std::min<uint32_t>(match.length, room);
-            for (; len <= last; ++len) {
+            // Every length up to a bound, then only the full one: trimming a
+            // long match rarely pays, and scanning all of them is most of
+            // the parse's time on repetitive data.
+            uint32_t scanEnd = std::min<uint32_t>(match.length, tuning_.fullScanLength);
+            for (; len <= scanEnd; ++len) {
                 uint32_t c = model.length[len] + distanceCost + cost_[i + len];
                 if (c < best) {
                     best = c;
                     bestChoice = Token::Match(len, match.distance);
                 }
             }
+            if (match.length > scanEnd) {
+                len = match.length;
+                uint32_t c = model.length[len] + distanceCost + cost_[i + len];
+                if (c < best) {
+                    best = c;
+                    bestChoice = Token::Match(len, match.distance);
+                }
+                ++len;
+            }
         }
         cost_[i] = best;
         choice_[i] = bestChoice;
     }
     tokens.clear();
-    for (size_t i = 0; i < n;) {
+    size_t i = first;
+    while (i < n) {
         Token t = choice_[i];
         tokens.push_back(t);
         i += t.IsMatch() ? t.value : 1;
     }
+    tailCostPerByte_ = std::max<uint32_t>(1, uint32_t((cost_[first] - cost_[i]) / (i - first)));
+    return i - n;
 }
 
 void SegmentCompressor::ParseChunk(size_t start, size_t end, const ChunkMatches& found, int passes)
@@ -247,13 +272,15 @@ void SegmentCompressor::ParseChunk(size_t start, size_t end, const ChunkMatches&
         model_->SetRough();
         haveModel_ = true;
     }
+    size_t overshoot = 0;
     for (int pass = 0; pass < passes; ++pass) {
-        RunParse(start, end, found, *model_, chunkTokens_);
+        overshoot = RunParse(start, carry_, end, found, *model_, chunkTokens_);
         chunkCounts_ = SymbolCounts{};
         chunkCounts_.Add(chunkTokens_.data(), chunkTokens_.size());
         plan_->Build(chunkCounts_);
         model_->SetFrom(*plan_);
     }
+    carry_ = overshoot;
 }
 
 void SegmentCompressor::AddToBlocks(BitWriter& out)

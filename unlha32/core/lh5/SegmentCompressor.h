@@ -71,8 +71,9 @@ private:
     void FindChunkMatches(size_t start, size_t end, ChunkMatches& out);
     void FindAllMatchesPipelined(size_t historyStart, size_t historySize);
     void ParseChunk(size_t start, size_t end, const ChunkMatches& found, int passes);
-    void RunParse(size_t start, size_t end, const ChunkMatches& found, const CostModel& model,
-                  std::vector<Token>& tokens);
+    // Parses [start + first, end); returns how far its last match runs past end.
+    size_t RunParse(size_t start, size_t first, size_t end, const ChunkMatches& found, const CostModel& model,
+                    std::vector<Token>& tokens);
     void AddToBlocks(BitWriter& out);
     void FlushBlock(BitWriter& out);
 
@@ -82,6 +83,9 @@ private:
     std::unique_ptr<BinaryTreeMatchFinder<kWindowSize>> finder_;
     std::unique_ptr<CostModel> model_;
     bool haveModel_ = false;
+    // Bytes at the start of the next chunk already covered by this chunk's last match.
+    size_t carry_ = 0;
+    uint32_t tailCostPerByte_ = 0;
 
     // Two slots, so the match finder can fill one chunk's matches while the
     // parser reads the other's.
