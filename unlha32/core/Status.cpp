@@ -25,6 +25,7 @@ Status NoFile(std::string_view member) { return Make(Code::NoFile, "ファイル
 Status CannotRead(std::string_view path) { return Make(Code::Read, "ファイルを読み込めません: ", path); }
 Status FileLocked(std::string_view path) { return Make(Code::Read, "ファイルが使用中のため読み込めません: ", path); }
 Status CannotWrite(std::string_view archive) { return Make(Code::Write, "書庫を書き込めません: ", archive); }
+Status ReadOnlyArchive(std::string_view archive) { return Make(Code::Write, "書庫が読み取り専用のため書き込めません: ", archive); }
 Status DiskFull(std::string_view archive) { return Make(Code::Write, "ディスクの空き容量が足りません: ", archive); }
 Status ArchiveIsFolder(std::string_view archive) { return Make(Code::Write, "書庫と同じ名前のフォルダがあります: ", archive); }
 Status CannotOpenArchive(std::string_view archive) { return Make(Code::Write, "書庫を開けません: ", archive); }

@@ -43,6 +43,7 @@ Status NoFile(std::string_view member);
 Status CannotRead(std::string_view path);
 Status FileLocked(std::string_view path);
 Status CannotWrite(std::string_view archive);
+Status ReadOnlyArchive(std::string_view archive);
 Status DiskFull(std::string_view archive);
 Status ArchiveIsFolder(std::string_view archive);
 Status CannotOpenArchive(std::string_view archive);

@@ -442,6 +442,10 @@ Status OpenExisting(FileSystem& fs, const CodePage& cp, const std::string& archi
         return message::CannotOpenArchive(archivePath);
     if (info.isFolder)
         return message::ArchiveIsFolder(archivePath);
+    // Windows would refuse the final rename anyway, but only after all the
+    // packing; some file systems would let it through.
+    if (info.attributes & kAttributeReadOnly)
+        return message::ReadOnlyArchive(archivePath);
     if (fs.OpenRead(archivePath, archive) != IoError::None)
         return message::CannotOpenArchive(archivePath);
     switch (ScanArchive(*archive, cp, members)) {

@@ -231,6 +231,8 @@ TEST_F(UpdaterTest, FailuresLeaveThePreviousArchiveExactlyAsItWas)
          "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::TooLarge, "b.dat"},
         {"name not in the code page", [](MemoryFileSystem& f) { f.AddFile("C:\\Work\\Docs\\?name", "x"); },
          "a -rx " + kArchive + " C:\\Work\\ Docs", Code::Name, "?name"},
+        {"read-only archive", [](MemoryFileSystem& f) { f.Find(kArchive)->attributes |= lha::kAttributeReadOnly; },
+         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Write, "arc.lzh"},
         {"unknown switch", [](MemoryFileSystem&) {}, "a -z " + kArchive + " C:\\Work\\ a.txt", Code::Command, "-z"},
     };
     for (const Case& c : cases) {
