@@ -169,6 +169,7 @@ struct Case {
 
 std::vector<Case> Cases()
 {
+    constexpr size_t kSegment = lh5::kDefaultTuning.segmentSize;
     std::vector<Case> cases = {
         {"one_byte", [] { return Bytes{'x'}; }},
         {"two_bytes", [] { return Bytes{'x', 'y'}; }},
@@ -182,10 +183,10 @@ std::vector<Case> Cases()
         {"long_matches", LongMatches},
         {"skewed", [] { return Skewed(150000, 3); }},
         {"mixed_many_blocks", [] { return Mixed(400000); }},
-        {"text_seg_minus", [] { return TextLike(131071, 4); }},
-        {"text_seg_exact", [] { return TextLike(131072, 5); }},
-        {"text_seg_plus", [] { return TextLike(131073, 6); }},
-        {"text_two_segs_plus", [] { return TextLike(262145, 7); }},
+        {"text_seg_minus", [] { return TextLike(kSegment - 1, 4); }},
+        {"text_seg_exact", [] { return TextLike(kSegment, 5); }},
+        {"text_seg_plus", [] { return TextLike(kSegment + 1, 6); }},
+        {"text_two_segs_plus", [] { return TextLike(2 * kSegment + 1, 7); }},
         {"blk_tokens_limit", [] { return Random(70000, 8); }},
         {"small_seg_minus", [] { return TextLike(19999, 9); }, true},
         {"small_seg_exact", [] { return TextLike(20000, 10); }, true},

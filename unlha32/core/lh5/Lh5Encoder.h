@@ -1,19 +1,24 @@
 // Streaming -lh5- compressor for one archive member.
 //
-// Threading. The member is cut into segments (Tuning::segmentSize, 128 KiB).
-// Each segment is compressed on its own with the 8 KiB before it as history,
-// so its matches may reach back across the cut exactly as in one long parse,
-// and yields whole blocks; since -lh5- blocks carry their own tables, the
-// member's stream is the segments' bit strings joined end to end (at any bit
-// offset). Up to two segments are compressed at once on worker threads while
-// the caller's thread copies input and writes finished segments to the sink in
-// order, so output order and bytes do not depend on timing. Memory is bounded:
-// a segment's input, its match finder (about 0.4 MiB) and its output, for at
-// most two segments in flight plus the one being filled. A member that fits in
-// one segment is compressed on the caller's thread in Finish.
+// Threading, two levels, both leaving the output bytes independent of timing:
+//  * Segments. The member is cut into segments (Tuning::segmentSize, 512 KiB).
+//    Each is compressed on its own with the 8 KiB before it as history, so its
+//    matches reach back across the cut as in one long parse, and yields whole
+//    blocks; since -lh5- blocks carry their own tables, the member's stream is
+//    the segments' bit strings joined end to end (at any bit offset). Up to two
+//    segments run at once on worker threads while the caller's thread copies
+//    input and writes finished segments to the sink in order. The last segment
+//    (for most members the only one) is compressed on the caller's thread in
+//    Finish. A cut costs about 0.05% of size (one more set of tables).
+//  * Pipeline. Inside a segment the match finder runs on its own thread one
+//    chunk ahead of the parser (SegmentCompressor.h), so a member of a single
+//    segment uses two cores as well.
+// Memory is bounded: per segment in flight its input, a match finder (0.25
+// MiB), two chunks of cached matches and its tokens and output; at most two in
+// flight plus the one being filled. lzhpack peaks below 8 MiB.
 //
-// Blocking. Add waits only for the oldest segment in flight, so one call of
-// 256 KiB costs at most about two segments' compression time.
+// Blocking. Add waits at most for the oldest segment in flight to finish, and
+// Finish for the last segment: tens of milliseconds per call on a free core.
 //
 // The last block of the member is written by Finish itself: a stream ending
 // exactly on a byte boundary loses its last tokens in one decoder, so Finish
