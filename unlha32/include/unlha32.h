@@ -23,11 +23,24 @@
  *              member such as *.txt matches in the base folder and below.
  *   -x         store each member's path relative to the base directory
  *              (Folder\Sub\File.txt); without it only the file name is stored.
- *   -a1        include hidden and system files (store attributes always).
+ *   -a1        include hidden and system files found by wildcards and
+ *              recursion, and store each member's real attributes
+ *              (read-only, hidden, system); without it they are skipped and
+ *              members carry plain attributes. A file named outright is
+ *              always taken.
  *   Switches combine: -rxa1.
  *   base-dir   the token after the archive that ends in a backslash; members
  *              are relative to it. Without it, members are relative to the
  *              current directory.
+ *
+ * Stored paths never hold a drive, a leading separator or a ".." step; the
+ * archive and its temporary file are never packed into themselves. An
+ * existing file that is not an LHA archive, or a read-only archive, is
+ * refused without being touched.
+ *
+ * With a window given, a call that runs for half a second shows a progress
+ * window owned by it, with a cancel button; the window is disabled for the
+ * whole call and the progress window is gone before the call returns.
  *
  * The archive is written to a temporary file in its own folder and renamed
  * over the old one only when complete, so a failure leaves the previous
