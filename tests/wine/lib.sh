@@ -96,6 +96,8 @@ utf8_to_sjis() { iconv -f UTF-8 -t CP932; }
 # UNLHA32.DLL; prints its Linux path.
 case_dir() {
   local dir="$WINEPREFIX/drive_c/t/$1"
+  # A test that stopped halfway may have left a folder immutable.
+  [ -d "$dir" ] && chattr -R -i "$dir" 2>/dev/null
   rm -rf "$dir"
   mkdir -p "$dir"
   [ -f "$SORVANI_WIN_BUILD/Sorvani.exe" ] && cp "$SORVANI_WIN_BUILD/Sorvani.exe" "$dir/"

@@ -50,4 +50,18 @@ same_archive "read-only archive"
 no_temporary "read-only archive"
 wine cmd /c attrib -r "$W\\Out\\arc.lzh" >/dev/null 2>&1
 
+# A folder nobody may write to. Wine runs as root here, which ignores write
+# permissions; the immutable attribute stops even root from creating the
+# temporary file.
+if chattr +i "$dir/Out" 2>/dev/null; then
+  out=$(unlha "a -x $W\\Out\\arc.lzh $W\\Work\\ b.txt")
+  chattr -i "$dir/Out"
+  check_eq "read-only folder: code" "rc=4" "$(echo "$out" | head -1)"
+  check_eq "read-only folder: message names the archive" "1" "$(echo "$out" | sed -n 2p | grep -c 'arc\.lzh')"
+  same_archive "read-only folder"
+  no_temporary "read-only folder"
+else
+  echo "skipped: read-only folder (chattr +i is not available on this file system)"
+fi
+
 finish
