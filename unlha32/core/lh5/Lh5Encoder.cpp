@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <exception>
+#include <utility>
 #include <system_error>
 #include <thread>
 
@@ -21,7 +23,7 @@ public:
         : input_(std::move(input)), history_(history), last_(last), compressor_(std::move(compressor))
     {
     }
-    ~SegmentJob() { Wait(); }
+    ~SegmentJob() { Join(); }
 
     void Start()
     {
@@ -31,14 +33,26 @@ public:
             Run();   // no thread to be had: same result, only slower
         }
     }
+    // Runs on a worker thread: an exception (out of memory) is kept and
+    // raised again on the caller's thread by Wait.
     void Run()
     {
-        size_t size = input_.size();
-        input_.resize(size + kSegmentSlack, 0);
-        compressor_->Compress(input_.data(), history_, size, last_, output_);
-        input_.clear();
+        try {
+            size_t size = input_.size();
+            input_.resize(size + kSegmentSlack, 0);
+            compressor_->Compress(input_.data(), history_, size, last_, output_);
+            input_.clear();
+        } catch (...) {
+            error_ = std::current_exception();
+        }
     }
     void Wait()
+    {
+        Join();
+        if (error_)
+            std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+    void Join()
     {
         if (thread_.joinable())
             thread_.join();
@@ -55,6 +69,7 @@ private:
     std::unique_ptr<SegmentCompressor> compressor_;
     SegmentOutput output_;
     std::thread thread_;
+    std::exception_ptr error_;
 };
 
 namespace {
@@ -173,7 +188,12 @@ bool Lh5Encoder::EmitOldest()
 {
     std::unique_ptr<SegmentJob> job = std::move(inFlight_.front());
     inFlight_.pop_front();
-    job->Wait();
+    try {
+        job->Wait();
+    } catch (...) {
+        failed_ = true;
+        throw;
+    }
     spare_.push_back(job->TakeCompressor());
     spareInput_.push_back(job->TakeInput());
     if (failed_)

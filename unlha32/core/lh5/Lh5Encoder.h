@@ -61,6 +61,8 @@ public:
     Lh5Encoder(const Lh5Encoder&) = delete;
     Lh5Encoder& operator=(const Lh5Encoder&) = delete;
 
+    // Both may throw std::bad_alloc (also when a worker thread ran out of
+    // memory); the encoder is then failed and produces nothing more.
     bool Add(const uint8_t* data, size_t size);   // any chunk size; may be called many times
     bool Finish();                                // flushes; after it, PackedSize() is exact
     uint64_t PackedSize() const;

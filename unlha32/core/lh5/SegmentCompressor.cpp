@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -108,22 +109,35 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
     bool pipelined = false;
     if (tuning_.pipeline && chunkCount > 1) {
         // The finder runs ahead by at most the two slots; `found` counts the
-        // chunks whose matches are ready, `parsed` those the parser is done with.
+        // chunks whose matches are ready, `parsed` those the parser is done
+        // with. A failure on either side (out of memory) stops both, and the
+        // exception is raised again on the caller's thread.
         std::mutex mutex;
         std::condition_variable changed;
         size_t found = 0, parsed = 0;
+        bool stop = false;
+        std::exception_ptr finderError, parserError;
         std::thread finder;
         try {
             finder = std::thread([&] {
-                InsertHistory(historyStart, historySize);
-                for (size_t chunk = 0; chunk < chunkCount; ++chunk) {
-                    {
-                        std::unique_lock lock(mutex);
-                        changed.wait(lock, [&] { return chunk - parsed < 2; });
+                try {
+                    InsertHistory(historyStart, historySize);
+                    for (size_t chunk = 0; chunk < chunkCount; ++chunk) {
+                        {
+                            std::unique_lock lock(mutex);
+                            changed.wait(lock, [&] { return chunk - parsed < 2 || stop; });
+                            if (stop)
+                                return;
+                        }
+                        findRange(chunk, slots_[chunk % 2]);
+                        std::lock_guard lock(mutex);
+                        ++found;
+                        changed.notify_all();
                     }
-                    findRange(chunk, slots_[chunk % 2]);
+                } catch (...) {
                     std::lock_guard lock(mutex);
-                    ++found;
+                    finderError = std::current_exception();
+                    stop = true;
                     changed.notify_all();
                 }
             });
@@ -132,17 +146,32 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
             pipelined = false;   // no thread to be had: the plain loop below does the same work
         }
         if (pipelined) {
-            for (size_t chunk = 0; chunk < chunkCount; ++chunk) {
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return found > chunk; });
+            try {
+                for (size_t chunk = 0; chunk < chunkCount; ++chunk) {
+                    {
+                        std::unique_lock lock(mutex);
+                        changed.wait(lock, [&] { return found > chunk || stop; });
+                        if (found <= chunk)
+                            break;
+                    }
+                    parse(chunk, slots_[chunk % 2]);
+                    std::lock_guard lock(mutex);
+                    ++parsed;
+                    changed.notify_all();
                 }
-                parse(chunk, slots_[chunk % 2]);
+            } catch (...) {
+                parserError = std::current_exception();
+            }
+            {
                 std::lock_guard lock(mutex);
-                ++parsed;
+                stop = stop || parserError != nullptr;
                 changed.notify_all();
             }
             finder.join();
+            if (parserError)
+                std::rethrow_exception(parserError);
+            if (finderError)
+                std::rethrow_exception(finderError);
         }
     }
     if (!pipelined) {
