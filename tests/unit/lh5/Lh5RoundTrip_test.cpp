@@ -161,6 +161,38 @@ Bytes Mixed(size_t size)
     return out;
 }
 
+// Short inputs of random structure and size: tiny blocks, lone symbols,
+// single distances and every ending bit phase turn up among them.
+Bytes SmallRandomStructure(uint32_t seed)
+{
+    std::mt19937 engine(seed);
+    size_t size = 1 + uint32_t(engine()) % 6000;
+    Bytes out;
+    while (out.size() < size) {
+        size_t piece = 1 + uint32_t(engine()) % 400;
+        switch (uint32_t(engine()) % 4) {
+        case 0: out.insert(out.end(), piece, uint8_t(engine())); break;
+        case 1:
+            for (size_t i = 0; i < piece; ++i)
+                out.push_back(uint8_t(engine()));
+            break;
+        case 2:
+            if (!out.empty()) {   // copy from earlier, possibly overlapping
+                size_t distance = 1 + uint32_t(engine()) % out.size();
+                for (size_t i = 0; i < piece; ++i)
+                    out.push_back(out[out.size() - distance]);
+            }
+            break;
+        default:
+            for (size_t i = 0; i < piece; ++i)
+                out.push_back(uint8_t('a' + uint32_t(engine()) % 3));
+            break;
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
 struct Case {
     std::string name;
     std::function<Bytes()> make;
@@ -199,6 +231,8 @@ std::vector<Case> Cases()
     // the last token when the stream ended on a byte boundary.
     for (size_t n = 256; n <= 300; ++n)
         cases.push_back({"run_a_" + std::to_string(n), [n] { return Run(n, 'A'); }});
+    for (uint32_t seed = 0; seed < 80; ++seed)
+        cases.push_back({"struct_" + std::to_string(seed), [seed] { return SmallRandomStructure(seed); }});
     return cases;
 }
 
@@ -338,7 +372,7 @@ TEST(Lh5Encoder, OutputDependsOnlyOnTheInput)
     Bytes input = Mixed(300000);
     Bytes reference = Encode(input, lh5::kDefaultTuning).packed;
     EXPECT_EQ(Encode(input, lh5::kDefaultTuning).packed, reference);
-    EXPECT_EQ(Encode(input, lh5::kDefaultTuning, UINT64_MAX, 1).packed.size(), reference.size());
+    EXPECT_EQ(Encode(input, lh5::kDefaultTuning, UINT64_MAX, 1).packed, reference);
     EXPECT_EQ(Encode(input, lh5::kDefaultTuning, UINT64_MAX, 7777).packed, reference);
     lh5::Tuning serial = lh5::kDefaultTuning;
     serial.pipeline = false;
