@@ -258,15 +258,10 @@ int DirListCommand(const DriverArgs& args)
     HWND list = FindControl(form, "ListBox", "*");
     if (!list)
         return Fail("no directory list");
-    int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-    int index = -1;
-    for (int i = 0; i < count && index < 0; ++i) {
-        char text[MAX_PATH * 2] = "";
-        if (SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) < static_cast<LRESULT>(sizeof text))
-            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        if (lstrcmpiA(text, args[0].c_str()) == 0)
-            index = i;
-    }
+    // The system carries the searched text across processes, but not the
+    // buffer LB_GETTEXT would fill.
+    auto index = static_cast<int>(
+        SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(args[0].c_str())));
     if (index < 0)
         return Fail("no entry " + args[0] + " in the directory list");
     SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
