@@ -163,7 +163,7 @@ int FocusedCommand(const DriverArgs& /*args*/)
     return 0;
 }
 
-// key SPEC...: presses keys in the program's window as a user does: return,
+// key KEYS...: presses keys in the program's window as a user does: return,
 // escape, tab, shift+tab, ctrl+tab, alt+s, alt+x, and so on.
 int KeyCommand(const DriverArgs& args)
 {
@@ -171,12 +171,12 @@ int KeyCommand(const DriverArgs& args)
     if (args.empty() || !FormOrFail(form))
         return Fail("ui-key needs a key and the window");
     SetForegroundWindow(form);
-    for (const std::string& spec : args) {
+    for (const std::string& chord : args) {
         std::vector<WORD> keys;
         size_t start = 0;
         for (;;) {
-            size_t plus = spec.find('+', start);
-            std::string name = spec.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+            size_t plus = chord.find('+', start);
+            std::string name = chord.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
             if (name == "ctrl") keys.push_back(VK_CONTROL);
             else if (name == "alt") keys.push_back(VK_MENU);
             else if (name == "shift") keys.push_back(VK_SHIFT);
@@ -348,7 +348,7 @@ DRIVER_COMMAND("ui-window", "", WindowCommand);
 DRIVER_COMMAND("ui-tab", "N", TabCommand);
 DRIVER_COMMAND("ui-focus", "CLASS TEXT", FocusCommand);
 DRIVER_COMMAND("ui-focused", "", FocusedCommand);
-DRIVER_COMMAND("ui-key", "SPEC...", KeyCommand);
+DRIVER_COMMAND("ui-key", "KEYS...", KeyCommand);
 DRIVER_COMMAND("ui-list", "", ListCommand);
 DRIVER_COMMAND("ui-dirlist", "NAME [enter|dblclick]", DirListCommand);
 DRIVER_COMMAND("ui-click", "CLASS TEXT", ClickCommand);
