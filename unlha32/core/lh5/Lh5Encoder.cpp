@@ -74,7 +74,14 @@ private:
 
 namespace {
 
-constexpr size_t kMaxInFlight = 2;
+// Each segment already keeps two threads busy (match finder and parser), so
+// one segment in flight per two hardware threads, at least one and at most
+// four (memory grows with each).
+size_t MaxInFlight()
+{
+    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    return count;
+}
 
 // Writes the member's last block so that the stream does not end on a byte
 // boundary: as it is, else with a padded T or P list, else (T holds 19 entries
@@ -150,7 +157,7 @@ bool Lh5Encoder::Add(const uint8_t* data, size_t size)
 
 void Lh5Encoder::StartSegment(bool last)
 {
-    while (inFlight_.size() >= kMaxInFlight && !failed_)
+    while (inFlight_.size() >= MaxInFlight() && !failed_)
         EmitOldest();
     if (failed_)
         return;

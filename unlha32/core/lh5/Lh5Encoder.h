@@ -1,21 +1,22 @@
 // Streaming -lh5- compressor for one archive member.
 //
 // Threading, two levels, both leaving the output bytes independent of timing:
-//  * Segments. The member is cut into segments (Tuning::segmentSize, 512 KiB).
+//  * Segments. The member is cut into segments (Tuning::segmentSize, 768 KiB).
 //    Each is compressed on its own with the 8 KiB before it as history, so its
 //    matches reach back across the cut as in one long parse, and yields whole
 //    blocks; since -lh5- blocks carry their own tables, the member's stream is
-//    the segments' bit strings joined end to end (at any bit offset). Up to two
-//    segments run at once on worker threads while the caller's thread copies
-//    input and writes finished segments to the sink in order. The last segment
+//    the segments' bit strings joined end to end (at any bit offset). One
+//    segment per two hardware threads (1 to 4) is compressed on worker threads
+//    while the caller's thread copies input and writes finished segments to
+//    the sink in order. The last segment
 //    (for most members the only one) is compressed on the caller's thread in
 //    Finish. A cut costs about 0.05% of size (one more set of tables).
 //  * Pipeline. Inside a segment the match finder runs on its own thread one
 //    chunk ahead of the parser (SegmentCompressor.h), so a member of a single
 //    segment uses two cores as well.
 // Memory is bounded: per segment in flight its input, a match finder (0.25
-// MiB), two chunks of cached matches and its tokens and output; at most two in
-// flight plus the one being filled. lzhpack peaks below 8 MiB.
+// MiB), two chunks of cached matches and its tokens and output; at most four
+// in flight plus the one being filled. lzhpack peaks below 10 MiB.
 //
 // Blocking. Add waits at most for the oldest segment in flight to finish, and
 // Finish for the last segment: tens of milliseconds per call on a free core.

@@ -31,9 +31,10 @@ struct Tuning {
 
 // Chosen on a 2.9 MB mixed corpus (text, HTML, tables, a PDF, a JPEG):
 // depth 24 -> 32 and nice length 128 -> 256 gained 0.2%, a second pass per
-// chunk 0.05%, segments of 512 KiB instead of 128 KiB 0.3% (each cut costs
-// a block's tables). Larger segments would gain a little more but make Finish,
-// which compresses the last segment on the caller's thread, block longer.
+// chunk 0.05% (for a fifth more time), segments of 768 KiB instead of 128 KiB
+// 0.35% (each cut costs a block's tables). Larger segments would gain a little
+// more, but Add may wait for a segment in flight and Finish compresses the last
+// one: at about 10 MB/s on two cores, 768 KiB keeps that near 0.1 s.
 inline constexpr Tuning kDefaultTuning{
     .maxDepth = 32,
     .niceLength = 256,
@@ -41,7 +42,7 @@ inline constexpr Tuning kDefaultTuning{
     .fullScanLength = 32,
     .passes = 2,
     .firstPasses = 3,
-    .segmentSize = 512 * 1024,
+    .segmentSize = 768 * 1024,
     .pipeline = true,
 };
 
