@@ -24,6 +24,8 @@ done
 write_settings "$D" "$W\\arc.lzh"
 start_program "$D" "${args[@]}"
 driver progress-wait 30000 >/dev/null || fail "no progress window during the command-line run"
+sleep 1
+screenshot progress_command_line
 driver progress-cancel 5000 >/dev/null || fail "cancel button not pressed"
 check_eq "error box after cancel" "圧縮ファイル $W\\arc.lzhを作成できませんでした。
 キャンセルされました。" "$(driver msgbox エラー 30000 | sjis_to_utf8 | tr -d '\r')"
@@ -44,6 +46,8 @@ start_program "$D"
 driver window || fail "no window"
 driver drop "$W\\in\\big.txt" "$W\\in\\small.txt"
 driver progress-wait 30000 >/dev/null || fail "no progress window during the drop"
+sleep 1
+screenshot progress_drop
 driver progress-cancel 5000 >/dev/null || fail "cancel button not pressed"
 check_eq "error box after a cancelled drop" "圧縮ファイル $W\\arc.lzhを作成できませんでした。
 キャンセルされました。" "$(driver msgbox エラー 30000 | sjis_to_utf8 | tr -d '\r')"
