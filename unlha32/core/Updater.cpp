@@ -340,30 +340,20 @@ private:
         uint64_t advanced = 0;
         bool compressed = false;
         uint16_t crc = 0;
-        {
+        if (m.info.size > 0) {
             FileSink sink(out_);
             // The limit makes the encoder give up as soon as its output would
             // not be smaller than the file as it was measured.
             Lh5Encoder encoder(sink, m.info.size);
-            bool going = m.info.size > 0;
-            while (going) {
-                size_t got = 0;
-                if (IoError e = in.Read(buffer_.data(), buffer_.size(), got); e != IoError::None)
-                    return ReadFailure(e, m.source);
-                if (got == 0)
-                    break;
-                total += got;
-                if (total > kMaxMemberSize)
-                    return message::TooLarge(m.source);
-                crc = Crc16Update(crc, buffer_.data(), got);
-                going = encoder.Add(buffer_.data(), got);
+            bool going = true;
+            Status s = ReadAll(in, m, total, crc, advanced, [&](const uint8_t* data, size_t size) -> Status {
+                going = encoder.Add(data, size);
                 if (sink.Error() != IoError::None)
                     return WriteFailure(sink.Error());
-                progress_.Advance(got);
-                advanced += got;
-                if (progress_.Cancelled())
-                    return message::Cancelled();
-            }
+                return {};
+            }, going);
+            if (!s.Ok())
+                return s;
             // A file that grew or shrank since it was measured is packed as
             // it is now; whatever happened, -lh5- must come out smaller.
             if (going)
@@ -382,32 +372,48 @@ private:
                 return WriteFailure(e);
             if (in.Seek(0) != IoError::None)
                 return message::CannotRead(m.source);
-            total = 0;
-            crc = 0;
-            while (true) {
-                size_t got = 0;
-                if (IoError e = in.Read(buffer_.data(), buffer_.size(), got); e != IoError::None)
-                    return ReadFailure(e, m.source);
-                if (got == 0)
-                    break;
-                total += got;
-                if (total > kMaxMemberSize)
-                    return message::TooLarge(m.source);
-                crc = Crc16Update(crc, buffer_.data(), got);
-                if (Status s = Put(buffer_.data(), got); !s.Ok())
-                    return s;
-                if (total > advanced) {
-                    progress_.Advance(total - advanced);
-                    advanced = total;
-                }
-                if (progress_.Cancelled())
-                    return message::Cancelled();
-            }
+            bool always = true;
+            Status s = ReadAll(in, m, total, crc, advanced,
+                               [&](const uint8_t* data, size_t size) { return Put(data, size); }, always);
+            if (!s.Ok())
+                return s;
             header.method = kMethodStored;
             header.packedSize = static_cast<uint32_t>(total);
         }
         header.originalSize = static_cast<uint32_t>(total);
         header.dataCrc = crc;
+        return {};
+    }
+
+    // Reads the file from where it stands to its end, or until going turns
+    // false, handing each chunk to take. Keeps the size (refusing members the
+    // format cannot hold) and the CRC, and reports progress only for bytes
+    // beyond those already counted by an earlier pass over the same file.
+    template <typename Take>
+    Status ReadAll(InputFile& in, const NewMember& m, uint64_t& total, uint16_t& crc, uint64_t& advanced,
+                   Take take, const bool& going)
+    {
+        total = 0;
+        crc = 0;
+        while (going) {
+            size_t got = 0;
+            if (IoError e = in.Read(buffer_.data(), buffer_.size(), got); e != IoError::None)
+                return ReadFailure(e, m.source);
+            if (got == 0)
+                break;
+            total += got;
+            if (total > kMaxMemberSize)
+                return message::TooLarge(m.source);
+            crc = Crc16Update(crc, buffer_.data(), got);
+            if (Status s = take(buffer_.data(), got); !s.Ok())
+                return s;
+            if (total > advanced) {
+                progress_.Advance(total - advanced);
+                advanced = total;
+            }
+            if (progress_.Cancelled())
+                return message::Cancelled();
+        }
         return {};
     }
 

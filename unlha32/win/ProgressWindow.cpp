@@ -1,5 +1,7 @@
 #include "ProgressWindow.h"
 
+#include "Win32FileSystem.h"
+
 #include <commctrl.h>
 
 namespace lha {
@@ -26,15 +28,6 @@ HINSTANCE ThisModule()
     return module;
 }
 
-std::wstring WideFromAnsi(const std::string& ansi)
-{
-    if (ansi.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
-    return wide;
-}
 
 HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, const RECT& r, int id,
                  HFONT font)
@@ -202,7 +195,7 @@ void ProgressWindow::Refresh()
     }
     if (name != shownName_) {
         shownName_ = name;
-        SetWindowTextW(label_, (L"圧縮しています: " + WideFromAnsi(name)).c_str());
+        SetWindowTextW(label_, (L"圧縮しています: " + Wide(name)).c_str());
     }
     uint64_t total = total_;
     uint64_t done = std::min<uint64_t>(done_, total);

@@ -8,7 +8,6 @@
 #include <cstring>
 
 namespace lha {
-namespace {
 
 std::wstring Wide(const std::string& ansi)
 {
@@ -19,6 +18,8 @@ std::wstring Wide(const std::string& ansi)
     MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
     return wide;
 }
+
+namespace {
 
 // exact is false when a character has no ANSI form; WC_NO_BEST_FIT_CHARS
 // keeps Windows from quietly turning it into a look-alike that names another file.

@@ -7,10 +7,15 @@
 #include "CodePage.h"
 #include "FileSystem.h"
 
+#include <string>
+
 namespace lha {
 
 // The system ANSI code page's lead bytes (IsDBCSLeadByteEx).
 CodePage SystemCodePage();
+
+// A name in the ANSI code page as the wide-character functions take it.
+std::wstring Wide(const std::string& ansi);
 
 class Win32FileSystem : public FileSystem {
 public:
