@@ -210,6 +210,18 @@ same_tree() {
 # The member names lhasa lists, one per line, sorted (folders end in /).
 archive_names() { lhasa l "$1" | awk 'f && /^-+/ {exit} f {print substr($0, 52)} /^-+/ {f=1}' | sort; }
 
+# many_files DIR WINDIR COUNT: COUNT small files with long names in DIR;
+# MANY_ARGS holds their Windows paths, in order.
+many_files() {
+  local i name
+  MANY_ARGS=()
+  for i in $(seq 1 "$3"); do
+    name="file_number_$(printf '%03d' "$i")_of_many.txt"
+    printf 'content %d\r\n' "$i" >"$1/$name"
+    MANY_ARGS+=("$2\\$name")
+  done
+}
+
 FAILURES=0
 fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
 check_eq() { # check_eq WHAT EXPECTED ACTUAL

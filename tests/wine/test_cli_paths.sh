@@ -42,14 +42,9 @@ D=$(case_dir cli_batches)
 use_recorder "$D"
 W=$(winpath "$D")
 mkdir -p "$D/in"
-args=()
-for i in $(seq 1 60); do
-  name="file_number_$(printf '%03d' "$i")_of_many.txt"
-  printf 'content %d\r\n' "$i" >"$D/in/$name"
-  args+=("$W\\in\\$name")
-done
+many_files "$D/in" "$W\\in" 60
 write_settings "$D" "$W\\arc.lzh"
-start_program "$D" "${args[@]}"
+start_program "$D" "${MANY_ARGS[@]}"
 driver msgbox 情報 >/dev/null
 wait_program; check_eq "exit status" 0 $?
 calls=$(recorded_commands "$D" | wc -l)

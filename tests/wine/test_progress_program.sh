@@ -15,14 +15,9 @@ use_recorder "$D"
 W=$(winpath "$D")
 mkdir -p "$D/in"
 big_file "$D/in/big.txt"
-args=("$W\\in\\big.txt")
-for i in $(seq 1 60); do
-  name="file_number_$(printf '%03d' "$i")_of_many.txt"
-  printf '%d\r\n' "$i" >"$D/in/$name"
-  args+=("$W\\in\\$name")
-done
+many_files "$D/in" "$W\\in" 60
 write_settings "$D" "$W\\arc.lzh"
-start_program "$D" "${args[@]}"
+start_program "$D" "$W\\in\\big.txt" "${MANY_ARGS[@]}"
 driver progress-wait 30000 >/dev/null || fail "no progress window during the command-line run"
 sleep 1
 screenshot progress_command_line
