@@ -507,7 +507,9 @@ Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
         return e == IoError::DiskFull ? message::DiskFull(archivePath) : message::CannotWrite(archivePath);
 
     Status s;
-    {
+    // Running out of memory in the encoder must still reach the clean-up
+    // below, or the temporary file would stay behind.
+    try {
         ArchiveWriter writer(fs, *out, archivePath, command.includeHidden, progress);
         for (const Step& step : steps) {
             s = step.old ? writer.CopyMember(*archive, *step.old) : writer.AddMember(*step.added);
@@ -516,6 +518,8 @@ Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
         }
         if (s.Ok())
             s = writer.Finish();
+    } catch (const std::bad_alloc&) {
+        s = message::Internal("memory");
     }
     out.reset();
     // Windows cannot rename over a file that is still open.
