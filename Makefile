@@ -7,7 +7,7 @@ WIN := build/win
 BENCH := build/bench
 JOBS ?= 2
 
-.PHONY: setup build build-win build-host test demo run bench clean
+.PHONY: setup build build-win build-host test demo run bench fuzz clean
 
 setup:
 	bash scripts/setup.sh
@@ -38,6 +38,12 @@ bench: setup
 	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DSORVANI_SANITIZE=OFF
 	cmake --build $(BENCH) -j$(JOBS) --target lzhpack
 	LZHPACK=$(abspath $(BENCH))/unlha32/tools/lzhpack bash bench/bench.sh $(CORPUS)
+
+# Fuzzes the archiver library's command parser and archive reader (clang's
+# libFuzzer) for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	bash tests/fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -11,6 +11,7 @@ packages=(
   wine wine64 xvfb xauth x11-utils imagemagick
   lhasa 7zip jlha-utils hyperfine gzip time python3
   fonts-ipafont-gothic fonts-wine locales
+  clang libclang-rt-14-dev
 )
 
 missing=()
