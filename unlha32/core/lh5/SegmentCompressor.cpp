@@ -254,35 +254,36 @@ size_t SegmentCompressor::RunParse(size_t start, size_t first, size_t end, const
     for (uint32_t j = 0; j <= kMaxMatch; ++j)
         cost_[n + j] = j * tailCostPerByte_;
     for (size_t i = n; i-- > first;) {
+        // The choice is kept as length | distance << 16 and updated without
+        // branches: which length wins is data-dependent and mispredicts.
         uint32_t best = cost_[i + 1] + model.literal[data[i]];
-        Token bestChoice = Token::Literal(data[i]);
+        uint32_t bestChoice = data[i];
+        const uint32_t* after = &cost_[i];
+        auto consider = [&](uint32_t length, uint32_t distanceCost, uint32_t distanceBits) {
+            uint32_t c = model.length[length] + distanceCost + after[length];
+            bool cheaper = c < best;
+            best = cheaper ? c : best;
+            bestChoice = cheaper ? (length | distanceBits) : bestChoice;
+        };
         uint32_t len = kMinMatch;
         for (uint32_t m = found.begin[i]; m < found.begin[i + 1]; ++m) {
             Match match = found.matches[m];
             uint32_t distanceCost = model.Distance(match.distance);
+            uint32_t distanceBits = uint32_t(match.distance) << 16;
             // Every length up to a bound, then only the full one: trimming a
             // long match rarely pays, and scanning all of them is most of
             // the parse's time on repetitive data.
             uint32_t scanEnd = std::min<uint32_t>(match.length, tuning_.fullScanLength);
-            for (; len <= scanEnd; ++len) {
-                uint32_t c = model.length[len] + distanceCost + cost_[i + len];
-                if (c < best) {
-                    best = c;
-                    bestChoice = Token::Match(len, match.distance);
-                }
-            }
+            for (; len <= scanEnd; ++len)
+                consider(len, distanceCost, distanceBits);
             if (match.length > scanEnd) {
                 len = match.length;
-                uint32_t c = model.length[len] + distanceCost + cost_[i + len];
-                if (c < best) {
-                    best = c;
-                    bestChoice = Token::Match(len, match.distance);
-                }
+                consider(len, distanceCost, distanceBits);
                 ++len;
             }
         }
         cost_[i] = best;
-        choice_[i] = bestChoice;
+        choice_[i] = Token{uint16_t(bestChoice), uint16_t(bestChoice >> 16)};
     }
     tokens.clear();
     size_t i = first;
