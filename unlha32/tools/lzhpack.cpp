@@ -7,17 +7,26 @@
 //
 // Each member's header is written with placeholder sizes first and rewritten
 // after its data (its length does not depend on them), so a member of any size
-// streams through bounded memory.
+// streams through bounded memory. Two members are compressed at once (Packer):
+// a single member's encoder keeps two cores only partly busy.
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "ArchiveHeader.h"
@@ -83,8 +92,14 @@ void Seek(FILE* file, off_t offset, const std::string& path)
         Fail("cannot seek in", path);
 }
 
-// Writes one member; returns the bytes it added to the archive.
-uint64_t PackMember(FILE* archive, const std::string& archivePath, const std::string& path)
+// One file to pack, described before any data is read.
+struct Member {
+    std::string path;
+    lha::MemberHeader header;
+    uint64_t size = 0;
+};
+
+Member Describe(const std::string& path)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
@@ -97,75 +112,275 @@ uint64_t PackMember(FILE* archive, const std::string& archivePath, const std::st
         errno = EFBIG;
         Fail("4 GiB or more, cannot be stored:", path);
     }
-    const uint64_t size = uint64_t(info.st_size);
-
-    lha::MemberHeader header;
-    header.name = std::filesystem::path(path).filename().string();
-    header.unixTime = info.st_mtime < 0 ? 0u : uint32_t(std::min<int64_t>(info.st_mtime, 0xFFFFFFFF));
-    header.originalSize = uint32_t(size);
+    Member member;
+    member.path = path;
+    member.size = uint64_t(info.st_size);
+    member.header.name = std::filesystem::path(path).filename().string();
+    member.header.unixTime = info.st_mtime < 0 ? 0u : uint32_t(std::min<int64_t>(info.st_mtime, 0xFFFFFFFF));
+    member.header.originalSize = uint32_t(member.size);
     std::vector<uint8_t> headerBytes;
-    if (lha::BuildLevel2Header(header, headerBytes) != lha::HeaderProblem::None) {
+    if (lha::BuildLevel2Header(member.header, headerBytes) != lha::HeaderProblem::None) {
         errno = ENAMETOOLONG;
         Fail("name cannot be stored:", path);
     }
-    const off_t headerStart = ftello(archive);
-    const off_t dataStart = headerStart + off_t(headerBytes.size());
-    if (std::fwrite(headerBytes.data(), 1, headerBytes.size(), archive) != headerBytes.size())
-        Fail("cannot write", archivePath);
+    return member;
+}
 
-    InputFile input(path);
+[[noreturn]] void FailChanged(const std::string& path)
+{
+    errno = EIO;
+    Fail("changed while being read:", path);
+}
+
+// A member's -lh5- data; compressed is false when it would not be smaller.
+struct Packed {
+    bool compressed = false;
+    uint16_t crc = 0;
+    uint64_t size = 0;
+};
+
+Packed Compress(const Member& member, lha::ByteSink& sink)
+{
+    Packed packed;
+    if (member.size == 0)
+        return packed;
+    InputFile input(member.path);
     std::vector<uint8_t> buffer(kReadChunk);
     lha::Crc16 crc;
-    uint64_t packed = 0;
-    bool compressed = false;
-    if (size != 0) {
-        FileSink sink(archive, archivePath);
-        lha::Lh5Encoder encoder(sink, size);
-        bool ok = true;
-        while (ok) {
-            size_t got = input.Read(buffer.data(), buffer.size());
-            if (got == 0)
-                break;
-            crc.Update(buffer.data(), got);
-            ok = encoder.Add(buffer.data(), got);
-        }
-        if (ok && encoder.Finish()) {
-            compressed = true;
-            packed = encoder.PackedSize();
-        }
+    lha::Lh5Encoder encoder(sink, member.size);
+    uint64_t read = 0;
+    bool ok = true;
+    while (ok) {
+        size_t got = input.Read(buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        read += got;
+        crc.Update(buffer.data(), got);
+        ok = encoder.Add(buffer.data(), got);
     }
-    if (!compressed) {
+    if (ok && encoder.Finish()) {
+        if (read != member.size)
+            FailChanged(member.path);
+        packed.compressed = true;
+        packed.crc = crc.Value();
+        packed.size = encoder.PackedSize();
+    }
+    return packed;
+}
+
+class MemorySink : public lha::ByteSink {
+public:
+    void Write(const uint8_t* data, size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+    std::vector<uint8_t> bytes;
+};
+
+// Writes one member: its data from ahead when given (compressed earlier into
+// memory), else compressed now straight into the archive. Returns the bytes
+// it added to the archive.
+uint64_t WriteMember(FILE* archive, const std::string& archivePath, const Member& member,
+                     const MemorySink* aheadData, const Packed* ahead)
+{
+    lha::MemberHeader header = member.header;
+    std::vector<uint8_t> headerBytes;
+    lha::BuildLevel2Header(header, headerBytes);
+    const off_t headerStart = ftello(archive);
+    const off_t dataStart = headerStart + off_t(headerBytes.size());
+    FileSink sink(archive, archivePath);
+    sink.Write(headerBytes.data(), headerBytes.size());
+
+    Packed packed;
+    if (ahead != nullptr) {
+        packed = *ahead;
+        if (packed.compressed)
+            sink.Write(aheadData->bytes.data(), aheadData->bytes.size());
+    } else {
+        packed = Compress(member, sink);
+    }
+    if (!packed.compressed) {
         // Not smaller: store the bytes as they are over whatever was written.
         std::fflush(archive);
         Seek(archive, dataStart, archivePath);
         if (ftruncate(fileno(archive), dataStart) != 0)
             Fail("cannot truncate", archivePath);
-        input.Rewind();
-        crc = lha::Crc16{};
-        packed = 0;
+        InputFile input(member.path);
+        std::vector<uint8_t> buffer(kReadChunk);
+        lha::Crc16 crc;
+        packed.size = 0;
         for (size_t got; (got = input.Read(buffer.data(), buffer.size())) != 0;) {
             crc.Update(buffer.data(), got);
-            if (std::fwrite(buffer.data(), 1, got, archive) != got)
-                Fail("cannot write", archivePath);
-            packed += got;
+            sink.Write(buffer.data(), got);
+            packed.size += got;
         }
-    }
-    if (packed != size && !compressed) {
-        errno = EIO;
-        Fail("changed while being read:", path);
+        if (packed.size != member.size)
+            FailChanged(member.path);
+        packed.crc = crc.Value();
     }
 
-    header.method = compressed ? lha::kMethodLh5 : lha::kMethodStored;
-    header.packedSize = uint32_t(packed);
-    header.dataCrc = crc.Value();
+    header.method = packed.compressed ? lha::kMethodLh5 : lha::kMethodStored;
+    header.packedSize = uint32_t(packed.size);
+    header.dataCrc = packed.crc;
     lha::BuildLevel2Header(header, headerBytes);
     const off_t end = ftello(archive);
     Seek(archive, headerStart, archivePath);
-    if (std::fwrite(headerBytes.data(), 1, headerBytes.size(), archive) != headerBytes.size())
-        Fail("cannot write", archivePath);
+    sink.Write(headerBytes.data(), headerBytes.size());
     Seek(archive, end, archivePath);
     return uint64_t(end - headerStart);
 }
+
+// Packs the members in order with two threads. Members are claimed in order;
+// the one whose turn it is (all before it written) is compressed straight into
+// the archive, any later one into memory, to be written when its turn comes.
+// Only members of at most kAheadBudget bytes go to memory, and the ones held
+// there never sum to more (packed data never exceeds the original size), so
+// memory stays bounded whatever the files. Output bytes do not depend on
+// which thread did what.
+class Packer {
+public:
+    static constexpr uint64_t kAheadBudget = 16 << 20;
+
+    Packer(FILE* archive, const std::string& archivePath, std::vector<std::string> paths)
+        : archive_(archive), archivePath_(archivePath), paths_(std::move(paths)), slots_(paths_.size())
+    {
+    }
+
+    // Returns the bytes written; throws the failure of the first member that
+    // failed, as a sequential run would.
+    uint64_t Run()
+    {
+        std::thread helper;
+        try {
+            helper = std::thread([this] { Work(); });
+        } catch (const std::system_error&) {
+            // No second thread: this one does all the work.
+        }
+        Work();
+        if (helper.joinable())
+            helper.join();
+        if (failedAt_ < slots_.size())
+            throw Failure{slots_[failedAt_].failure};
+        return written_;
+    }
+
+private:
+    struct Slot {
+        Member member;
+        bool described = false;
+        bool done = false;
+        std::string failure;
+        std::unique_ptr<MemorySink> data;   // set when compressed ahead of its turn
+        Packed packed;
+    };
+
+    void Work()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return Finished() || CanClaim(); });
+            if (Finished())
+                return;
+            const size_t index = next_++;
+            Slot& slot = slots_[index];
+            const bool direct = index == head_;
+            if (direct)
+                writing_ = true;
+            else
+                aheadBytes_ += slot.member.size;
+            lock.unlock();
+            std::string failure;
+            uint64_t written = 0;
+            try {
+                if (direct) {
+                    if (!slot.described)
+                        slot.member = Describe(paths_[index]);
+                    written = WriteMember(archive_, archivePath_, slot.member, nullptr, nullptr);
+                } else {
+                    slot.data = std::make_unique<MemorySink>();
+                    slot.packed = Compress(slot.member, *slot.data);
+                }
+            } catch (const Failure& f) {
+                failure = f.message;
+            } catch (const std::exception& e) {
+                failure = "cannot pack " + paths_[index] + ": " + e.what();
+            }
+            lock.lock();
+            slot.done = true;
+            if (!failure.empty()) {
+                slot.failure = failure;
+                failedAt_ = std::min(failedAt_, index);
+            }
+            written_ += written;
+            if (direct) {
+                ++head_;
+                WriteReady(lock);
+            } else if (index == head_ && !writing_) {
+                writing_ = true;
+                WriteReady(lock);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // With writing_ set by the caller: writes the members compressed ahead
+    // whose turn has come, then clears writing_.
+    void WriteReady(std::unique_lock<std::mutex>& lock)
+    {
+        while (head_ < next_ && slots_[head_].done && failedAt_ > head_) {
+            Slot& slot = slots_[head_];
+            lock.unlock();
+            std::string failure;
+            uint64_t written = 0;
+            try {
+                written = WriteMember(archive_, archivePath_, slot.member, slot.data.get(), &slot.packed);
+            } catch (const Failure& f) {
+                failure = f.message;
+            }
+            lock.lock();
+            if (!failure.empty()) {
+                slot.failure = failure;
+                failedAt_ = std::min(failedAt_, head_);
+            }
+            written_ += written;
+            aheadBytes_ -= slot.member.size;
+            slot.data.reset();
+            ++head_;
+        }
+        writing_ = false;
+    }
+
+    bool Finished() const { return next_ >= slots_.size() || failedAt_ < next_; }
+
+    // The next member may be claimed: directly when its turn has come and no
+    // one is writing, else into memory when it is small enough and described
+    // (a member that cannot be described fails in its turn).
+    bool CanClaim()
+    {
+        if (next_ == head_)
+            return !writing_;
+        Slot& slot = slots_[next_];
+        if (!slot.described) {
+            try {
+                slot.member = Describe(paths_[next_]);
+                slot.described = true;
+            } catch (const Failure&) {
+                return false;
+            }
+        }
+        return slot.member.size <= kAheadBudget && aheadBytes_ + slot.member.size <= kAheadBudget;
+    }
+
+    FILE* archive_;
+    const std::string& archivePath_;
+    std::vector<std::string> paths_;
+    std::vector<Slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t next_ = 0;        // first member not claimed
+    size_t head_ = 0;        // first member not written
+    bool writing_ = false;   // a thread is writing to the archive
+    size_t failedAt_ = SIZE_MAX;
+    uint64_t aheadBytes_ = 0;
+    uint64_t written_ = 0;
+};
 
 }  // namespace
 
@@ -189,12 +404,13 @@ int main(int argc, char** argv)
     }
     uint64_t bytesIn = 0, bytesOut = 0;
     try {
-        for (int i = 2; i < argc; ++i) {
+        std::vector<std::string> paths(argv + 2, argv + argc);
+        for (const std::string& path : paths) {
             struct stat info {};
-            if (stat(argv[i], &info) == 0)
+            if (stat(path.c_str(), &info) == 0)
                 bytesIn += uint64_t(info.st_size);
-            bytesOut += PackMember(archive, archivePath, argv[i]);
         }
+        bytesOut += Packer(archive, archivePath, std::move(paths)).Run();
         if (std::fputc(0, archive) == EOF || std::fclose(archive) != 0) {
             archive = nullptr;
             Fail("cannot write", archivePath);
