@@ -301,6 +301,13 @@ void SegmentCompressor::ParseChunk(size_t start, size_t end, const ChunkMatches&
     if (!haveModel_) {
         model_->SetRough();
         haveModel_ = true;
+    } else if (blockCounts_.tokens != 0) {
+        // The chunk will most likely join the pending block and be written
+        // with its tables; those, from more tokens than the last chunk alone,
+        // also price the first pass more steadily (0.04% smaller on the
+        // benchmark corpus, for one more table build per chunk).
+        plan_->Build(blockCounts_);
+        model_->SetFrom(*plan_);
     }
     size_t overshoot = 0;
     for (int pass = 0; pass < passes; ++pass) {
