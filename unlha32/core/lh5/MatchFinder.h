@@ -90,6 +90,23 @@ private:
     static uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t start, uint32_t limit)
     {
         uint32_t len = start;
+        // Sixteen bytes a step while the limit allows: long equal runs are
+        // common (repeated records, the inside of long matches).
+        using Bytes = uint8_t __attribute__((vector_size(16)));
+        while (len + 16 <= limit) {
+            Bytes x, y;
+            __builtin_memcpy(&x, a + len, 16);
+            __builtin_memcpy(&y, b + len, 16);
+            Bytes same = x == y;
+            uint64_t low, high;
+            __builtin_memcpy(&low, &same, 8);
+            __builtin_memcpy(&high, reinterpret_cast<const uint8_t*>(&same) + 8, 8);
+            if (~low != 0)
+                return len + uint32_t(__builtin_ctzll(~low) >> 3);
+            if (~high != 0)
+                return len + 8 + uint32_t(__builtin_ctzll(~high) >> 3);
+            len += 16;
+        }
         while (len + 8 <= limit) {
             uint64_t x, y;
             __builtin_memcpy(&x, a + len, 8);
