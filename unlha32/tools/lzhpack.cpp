@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -227,16 +228,18 @@ uint64_t WriteMember(FILE* archive, const std::string& archivePath, const Member
     return uint64_t(end - headerStart);
 }
 
-// Packs the members in order with two threads. Members are claimed in order;
-// the one whose turn it is (all before it written) is compressed straight into
-// the archive, any later one into memory, to be written when its turn comes.
-// Only members of at most kAheadBudget bytes go to memory, and the ones held
-// there never sum to more (packed data never exceeds the original size), so
-// memory stays bounded whatever the files. Output bytes do not depend on
-// which thread did what.
+// Packs the members with two threads. The member whose turn it is (all before
+// it written) is compressed straight into the archive; a thread with nothing
+// to do there compresses a later member into memory, to be written when its
+// turn comes: the largest that fits among the next kLookahead, so the last
+// big member does not run alone at the end. Only members of at most
+// kAheadBudget bytes go to memory, and the ones held there never sum to more
+// (packed data never exceeds the original size), so memory stays bounded
+// whatever the files. Output bytes do not depend on which thread did what.
 class Packer {
 public:
     static constexpr uint64_t kAheadBudget = 16 << 20;
+    static constexpr size_t kLookahead = 64;
 
     Packer(FILE* archive, const std::string& archivePath, std::vector<std::string> paths)
         : archive_(archive), archivePath_(archivePath), paths_(std::move(paths)), slots_(paths_.size())
@@ -265,6 +268,7 @@ private:
     struct Slot {
         Member member;
         bool described = false;
+        bool claimed = false;
         bool done = false;
         std::string failure;
         std::unique_ptr<MemorySink> data;   // set when compressed ahead of its turn
@@ -275,11 +279,12 @@ private:
     {
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return Finished() || CanClaim(); });
-            if (Finished())
+            size_t index = kNone;
+            changed_.wait(lock, [&] { return Finished() || (index = PickClaim()) != kNone; });
+            if (index == kNone)
                 return;
-            const size_t index = next_++;
             Slot& slot = slots_[index];
+            slot.claimed = true;
             const bool direct = index == head_;
             if (direct)
                 writing_ = true;
@@ -324,7 +329,7 @@ private:
     // whose turn has come, then clears writing_.
     void WriteReady(std::unique_lock<std::mutex>& lock)
     {
-        while (head_ < next_ && slots_[head_].done && failedAt_ > head_) {
+        while (head_ < slots_.size() && slots_[head_].done && failedAt_ > head_) {
             Slot& slot = slots_[head_];
             lock.unlock();
             std::string failure;
@@ -347,26 +352,44 @@ private:
         writing_ = false;
     }
 
-    bool Finished() const { return next_ >= slots_.size() || failedAt_ < next_; }
-
-    // The next member may be claimed: directly when its turn has come and no
-    // one is writing, else into memory when it is small enough and described
-    // (a member that cannot be described fails in its turn).
-    bool CanClaim()
+    // Nothing left to claim: every member is claimed, or every one up to the
+    // first failure (later ones would not be written).
+    bool Finished()
     {
-        if (next_ == head_)
-            return !writing_;
-        Slot& slot = slots_[next_];
-        if (!slot.described) {
-            try {
-                slot.member = Describe(paths_[next_]);
-                slot.described = true;
-            } catch (const Failure&) {
-                return false;
-            }
-        }
-        return slot.member.size <= kAheadBudget && aheadBytes_ + slot.member.size <= kAheadBudget;
+        while (firstUnclaimed_ < slots_.size() && slots_[firstUnclaimed_].claimed)
+            ++firstUnclaimed_;
+        return firstUnclaimed_ >= slots_.size() || firstUnclaimed_ > failedAt_;
     }
+
+    // The member to claim next, or kNone: the one whose turn it is when no
+    // one is writing, else the largest that may go to memory (a member that
+    // cannot be described is left to fail in its turn).
+    size_t PickClaim()
+    {
+        if (head_ < slots_.size() && !slots_[head_].claimed)
+            return writing_ ? kNone : head_;
+        size_t best = kNone;
+        const size_t end = std::min({slots_.size(), head_ + 1 + kLookahead, failedAt_});
+        for (size_t i = head_ + 1; i < end; ++i) {
+            Slot& slot = slots_[i];
+            if (slot.claimed)
+                continue;
+            if (!slot.described) {
+                try {
+                    slot.member = Describe(paths_[i]);
+                    slot.described = true;
+                } catch (const Failure&) {
+                    continue;
+                }
+            }
+            if (slot.member.size <= kAheadBudget && aheadBytes_ + slot.member.size <= kAheadBudget &&
+                (best == kNone || slot.member.size > slots_[best].member.size))
+                best = i;
+        }
+        return best;
+    }
+
+    static constexpr size_t kNone = SIZE_MAX;
 
     FILE* archive_;
     const std::string& archivePath_;
@@ -374,10 +397,10 @@ private:
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    size_t next_ = 0;        // first member not claimed
-    size_t head_ = 0;        // first member not written
-    bool writing_ = false;   // a thread is writing to the archive
-    size_t failedAt_ = SIZE_MAX;
+    size_t head_ = 0;             // first member not written
+    size_t firstUnclaimed_ = 0;
+    bool writing_ = false;        // a thread is writing to the archive
+    size_t failedAt_ = kNone;
     uint64_t aheadBytes_ = 0;
     uint64_t written_ = 0;
 };
