@@ -12,8 +12,9 @@
 #
 # Every regular file directly in CORPUS_DIR is one member. Our archive is
 # tested and extracted with lhasa and compared byte for byte before any figure
-# is printed. gzip runs as one process over all files (`gzip -6 -c FILES`),
-# which compresses each file separately, like the archive's members.
+# is printed, and it must equal its members packed one by one. gzip runs as
+# one process over all files (`gzip -6 -c FILES`), which compresses each file
+# separately, like the archive's members.
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
@@ -60,6 +61,18 @@ for f in "${files[@]}"; do
         exit 1
     fi
 done
+
+# Members are compressed two at a time, out of order; the archive must still be
+# exactly the members' one-file archives end to end (less their end marks).
+for f in "${files[@]}"; do
+    (cd "$corpus" && "$lzhpack" "$work/one.lzh" "$f" >/dev/null)
+    head -c -1 "$work/one.lzh" >>"$work/joined.lzh"
+done
+printf '\0' >>"$work/joined.lzh"
+if ! cmp -s "$work/ours.lzh" "$work/joined.lzh"; then
+    echo "bench: the archive differs from its members packed one at a time" >&2
+    exit 1
+fi
 
 # 2. Sizes.
 (cd "$corpus" && jlha a "$work/jlha.lzh" "${files[@]}" >/dev/null 2>&1)

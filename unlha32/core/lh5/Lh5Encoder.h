@@ -16,7 +16,7 @@
 //    segment uses two cores as well.
 // Memory is bounded: per segment in flight its input, a match finder (0.25
 // MiB), two chunks of cached matches and its tokens and output; at most four
-// in flight plus the one being filled. lzhpack peaks below 10 MiB.
+// in flight plus the one being filled: below 10 MiB for one encoder.
 //
 // Blocking. Add waits at most for the oldest segment in flight to finish, and
 // Finish for the last segment: tens of milliseconds per call on a free core.
