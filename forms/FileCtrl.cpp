@@ -3,6 +3,7 @@
 #include "FormReader.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
+#include "common/PathSplit.h"
 
 #include <algorithm>
 #include <vector>
@@ -25,12 +26,29 @@ std::string CurrentDirectory()
     return directory;
 }
 
-// A drive root keeps its backslash; any other folder loses a trailing one.
-std::string WithoutTrailingBackslash(std::string path)
+// The text of a list box item.
+std::string ItemText(HWND list, int index)
 {
-    if (path.size() > 3 && path.back() == '\\' && !IsDBCSLeadByte(static_cast<BYTE>(path[path.size() - 2])))
-        path.pop_back();
-    return path;
+    std::string text(static_cast<size_t>(SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0)) + 1, '\0');
+    auto length = SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
+    return text;
+}
+
+// A drive root keeps its backslash; any other folder loses a trailing one.
+std::string WithoutTrailingBackslash(const std::string& path)
+{
+    return path.size() > 3 && path::EndsWithSeparator(path) ? path::RemoveLastChar(path) : path;
+}
+
+// Appends a name to a path, with a backslash between them unless the
+// path already ends in one. The test looks at whole characters: 表 or ソ, whose
+// second byte has the backslash's code, is no separator.
+void AppendName(std::string& path, const std::string& name)
+{
+    if (!path.empty() && !path::EndsWithSeparator(path))
+        path += '\\';
+    path += name;
 }
 
 // The folders of a path from the drive's root down: C:\A\B gives C:\, A, B.
@@ -43,16 +61,13 @@ std::vector<std::string> SplitFolders(const std::string& path)
         start = 3;
     }
     std::string part;
-    for (size_t i = start; i < path.size(); ++i) {
-        if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) {
-            part += path[i];
-            part += path[++i];
-        } else if (path[i] == '\\') {
+    for (size_t i = start; i < path.size(); i += path::CharLength(path, i)) {
+        if (path[i] == '\\' && path::CharLength(path, i) == 1) {
             if (!part.empty())
                 parts.push_back(part);
             part.clear();
         } else
-            part += path[i];
+            part.append(path, i, path::CharLength(path, i));
     }
     if (!part.empty())
         parts.push_back(part);
@@ -260,7 +275,8 @@ void TDirectoryListBox::Fill()
 
     std::vector<std::string> subfolders;
     WIN32_FIND_DATAA found;
-    std::string pattern = directory_ + (directory_.back() == '\\' ? "*" : "\\*");
+    std::string pattern = directory_;
+    AppendName(pattern, "*");
     HANDLE search = FindFirstFileA(pattern.c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
@@ -286,25 +302,13 @@ void TDirectoryListBox::Fill()
 std::string TDirectoryListBox::PathOfItem(int index) const
 {
     HWND list = const_cast<TDirectoryListBox*>(this)->Handle();
-    auto itemText = [list](int i) {
-        std::string text(static_cast<size_t>(SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, '\0');
-        auto length = SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-        text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
-        return text;
-    };
     // Ancestors name the path down to themselves; a subfolder sits in the current folder.
     int last = index < ancestorCount_ ? index : ancestorCount_ - 1;
     std::string path;
-    for (int i = 0; i <= last; ++i) {
-        if (!path.empty() && path.back() != '\\')
-            path += '\\';
-        path += itemText(i);
-    }
-    if (index >= ancestorCount_) {
-        if (path.back() != '\\')
-            path += '\\';
-        path += itemText(index);
-    }
+    for (int i = 0; i <= last; ++i)
+        AppendName(path, ItemText(list, i));
+    if (index >= ancestorCount_)
+        AppendName(path, ItemText(list, index));
     return path;
 }
 
@@ -342,9 +346,7 @@ void TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item)
     FrameRect(dc, &folder, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     DeleteObject(body);
 
-    std::string text(static_cast<size_t>(SendMessageA(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0)) + 1, '\0');
-    auto length = SendMessageA(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
+    std::string text = ItemText(item.hwndItem, static_cast<int>(item.itemID));
     RECT textArea{x + Scale(18), area.top, area.right, area.bottom};
     SIZE extent{};
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
