@@ -1,7 +1,6 @@
 #include "Buttons.h"
 
 #include "FormReader.h"
-#include "SysUtils.h"
 #include "Forms.h"
 
 // https://learn.microsoft.com/windows/win32/controls/buttons

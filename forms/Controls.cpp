@@ -171,11 +171,6 @@ bool TWinControl::Focused() const
     return handle_ && GetFocus() == handle_;
 }
 
-bool TWinControl::Enabled() const
-{
-    return !handle_ || IsWindowEnabled(handle_);
-}
-
 bool TWinControl::ContainsFocus() const
 {
     HWND focus = GetFocus();

@@ -59,9 +59,6 @@ public:
     TForm* OwnerForm() const;
     const std::vector<TWinControl*>& Controls() const { return controls_; }
 
-    // Place and size in design pixels (96 dots per inch) within the parent's client area.
-    RECT DesignBounds() const { return {left_, top_, left_ + width_, top_ + height_}; }
-
     // The window, created (with its parents) on first use. A form's window is
     // created hidden.
     HWND Handle();
@@ -76,7 +73,6 @@ public:
 
     void SetFocus();
     bool Focused() const;
-    bool Enabled() const;
     // This control's window is the focus or contains it.
     bool ContainsFocus() const;
     static TWinControl* FromHandle(HWND window);

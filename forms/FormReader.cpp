@@ -148,14 +148,6 @@ const std::string& TPropertyValue::AsName() const
     return text;
 }
 
-bool TPropertyValue::Contains(const std::string& item) const
-{
-    for (const std::string& entry : items)
-        if (entry == item)
-            return true;
-    return false;
-}
-
 int CharsetFromName(const std::string& name)
 {
     if (name == "SHIFTJIS_CHARSET")

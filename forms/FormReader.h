@@ -39,7 +39,6 @@ struct TPropertyValue {
     bool AsBool() const;               // the names True and False
     const std::string& AsText() const;
     const std::string& AsName() const;
-    bool Contains(const std::string& item) const;
 };
 
 struct TObjectDescription {

@@ -16,8 +16,6 @@ public:
     // Throws EIniFileException "<file> に書き込めません" when the write fails.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
-    const std::string& FileName() const { return fileName_; }
-
 private:
     std::string fileName_;
 };

@@ -3,7 +3,6 @@
 #include "FormReader.h"
 
 #include <algorithm>
-#include "SysUtils.h"
 
 // --- TLabel: https://learn.microsoft.com/windows/win32/controls/static-controls
 

@@ -11,7 +11,6 @@
 class TLabel : public TWinControl {
 public:
     bool ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader) override;
-    bool Transparent() const { return transparent_; }
     void WndProc(TMessage& message) override;
 
 protected:

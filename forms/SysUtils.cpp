@@ -10,4 +10,4 @@ std::string InOutErrorText(unsigned long code)
     }
 }
 
-EInOutError::EInOutError(unsigned long code) : Exception(InOutErrorText(code)), code_(code) {}
+EInOutError::EInOutError(unsigned long code) : Exception(InOutErrorText(code)) {}

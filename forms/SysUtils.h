@@ -23,10 +23,6 @@ public:
 class EInOutError : public Exception {
 public:
     explicit EInOutError(unsigned long code);
-    unsigned long ErrorCode() const { return code_; }
-
-private:
-    unsigned long code_;
 };
 
 // "ﾌｧｲﾙが見つかりません" for 2, "不正なﾌｧｲﾙ名です" for 3, "ﾌｧｲﾙへのｱｸｾｽが拒否されました" for 5,
