@@ -183,22 +183,6 @@ bool ParseMember(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t fil
     return false;
 }
 
-std::string JoinStored(const std::vector<std::string>& folders, const std::string& name)
-{
-    std::string path;
-    for (const std::string& f : folders) {
-        if (!path.empty())
-            path += '\\';
-        path += f;
-    }
-    if (!name.empty()) {
-        if (!path.empty())
-            path += '\\';
-        path += name;
-    }
-    return path;
-}
-
 }  // namespace
 
 ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<ArchivedMember>& members)
@@ -229,7 +213,10 @@ ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<Archived
         ArchivedMember m;
         m.offset = pos;
         m.length = parsed.length;
-        m.path = JoinStored(parsed.folders, parsed.isFolder ? std::string() : parsed.name);
+        std::vector<std::string> components = std::move(parsed.folders);
+        if (!parsed.isFolder && !parsed.name.empty())
+            components.push_back(parsed.name);
+        m.path = JoinComponents(components);
         m.isFolder = parsed.isFolder;
         members.push_back(std::move(m));
         pos += parsed.length;

@@ -72,6 +72,17 @@ std::string JoinPath(const CodePage& cp, std::string_view folder, std::string_vi
     return joined;
 }
 
+std::string JoinComponents(const std::vector<std::string>& parts)
+{
+    std::string path;
+    for (const std::string& part : parts) {
+        if (!path.empty())
+            path += '\\';
+        path += part;
+    }
+    return path;
+}
+
 bool IsAbsolutePath(std::string_view path)
 {
     if (!path.empty() && IsSeparator(path[0]))

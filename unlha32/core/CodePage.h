@@ -45,6 +45,9 @@ size_t NameOffset(const CodePage& cp, std::string_view path);
 // Joins with a single '\' between the parts.
 std::string JoinPath(const CodePage& cp, std::string_view folder, std::string_view name);
 
+// Components of a stored path joined with '\' (A, B, c.txt gives A\B\c.txt).
+std::string JoinComponents(const std::vector<std::string>& parts);
+
 // "C:..." or starting with a separator.
 bool IsAbsolutePath(std::string_view path);
 

@@ -26,17 +26,6 @@ struct NewMember {
     FileInfo info;
 };
 
-std::string JoinComponents(const std::vector<std::string>& parts)
-{
-    std::string path;
-    for (const std::string& p : parts) {
-        if (!path.empty())
-            path += '\\';
-        path += p;
-    }
-    return path;
-}
-
 // The stored path of a member token: never a drive, a root or a ".." step,
 // whatever the caller wrote.
 std::vector<std::string> SafeComponents(const CodePage& cp, std::string_view path)
