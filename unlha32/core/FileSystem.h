@@ -23,7 +23,6 @@ enum class IoError {
     AccessDenied,
     Locked,    // another process holds the file without sharing it
     DiskFull,
-    BadName,   // a name that cannot be represented in the ANSI code page
     Other,
 };
 

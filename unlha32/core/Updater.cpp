@@ -67,6 +67,11 @@ Status ReadFailure(IoError e, const std::string& path)
     return e == IoError::Locked ? message::FileLocked(path) : message::CannotRead(path);
 }
 
+Status WriteFailure(IoError e, const std::string& archivePath)
+{
+    return e == IoError::DiskFull ? message::DiskFull(archivePath) : message::CannotWrite(archivePath);
+}
+
 // Finds the files a command's members name.
 class Collector {
 public:
@@ -413,10 +418,7 @@ private:
         return {};
     }
 
-    Status WriteFailure(IoError e) const
-    {
-        return e == IoError::DiskFull ? message::DiskFull(archivePath_) : message::CannotWrite(archivePath_);
-    }
+    Status WriteFailure(IoError e) const { return lha::WriteFailure(e, archivePath_); }
 
     FileSystem& fs_;
     OutputFile& out_;
@@ -493,7 +495,7 @@ Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
     if (IoError e = fs.CreateTemporary(archivePath.substr(0, nameAt), TemporaryPrefix(archivePath.substr(nameAt)),
                                        out, tempPath);
         e != IoError::None)
-        return e == IoError::DiskFull ? message::DiskFull(archivePath) : message::CannotWrite(archivePath);
+        return WriteFailure(e, archivePath);
 
     Status s;
     // Running out of memory in the encoder must still reach the clean-up
@@ -551,8 +553,7 @@ Status RunAdd(FileSystem& fs, const CodePage& cp, const Command& command, Progre
         if (Status s = collector.Collect(base, member); !s.Ok())
             return s;
 
-    Status s = Write(fs, cp, archivePath, command, archive, oldMembers, collector.Members(), progress);
-    return s;
+    return Write(fs, cp, archivePath, command, archive, oldMembers, collector.Members(), progress);
 }
 
 Status RunCommand(FileSystem& fs, const CodePage& cp, std::string_view commandText, Progress& progress)
