@@ -53,7 +53,6 @@ void TFormMain::FormCreate(TObject* /*Sender*/)
 void TFormMain::RunFromCommandLine(const std::vector<std::string>& arguments)
 {
     Application->ShowMainForm = false;
-    DeleteFileA(ArcFile.c_str()); // the archive is made anew; a missing one is fine
 
     std::vector<std::string> paths;
     for (const std::string& argument : arguments)

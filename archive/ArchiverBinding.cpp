@@ -72,6 +72,10 @@ ArchiveJobResult TFormMain::RunArchiveJob(HWND window, const std::string& archiv
 {
     if (archivePath.empty())
         return ArchiveJobResult{false, "圧縮ファイル名が設定されていません。"};
+    // The archive is made anew, so the library must not find the old one to
+    // add to. A missing one is fine; one that cannot be deleted (read-only,
+    // locked, no access) the library cannot replace either, and it says so.
+    DeleteFileA(archivePath.c_str());
     archive::ArchiveJobPlan plan = archive::PlanArchiveJob(fileLookup, archivePath, paths);
     return archive::RunPlannedJob(plan, [&](const std::string& command) { return RunArchiver(window, command); });
 }

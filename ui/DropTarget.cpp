@@ -76,7 +76,6 @@ void TFormMain::ArchiveListedFiles()
                            "名前を変えてからドロップしてください。" +
                                unrepresentable);
     } else {
-        DeleteFileA(ArcFile.c_str());  // the archive is made anew; a missing one is fine
         ArchiveJobResult result = RunArchiveJob(Handle(), ArcFile, paths);
         if (!result.succeeded)
             ShowArchiveFailure(Handle(), ArcFile, result.message);
