@@ -10,6 +10,7 @@ using path::JoinPath;
 using path::PathParts;
 using path::RemoveLastChar;
 using path::SplitPath;
+using path::WithoutTrailingSeparator;
 
 namespace {
 
@@ -39,9 +40,7 @@ bool PathExists(const FileLookup& lookup, const std::string& path)
 
 std::string ExpandLongPath(const FileLookup& lookup, const std::string& path)
 {
-    std::string work = path;
-    if (EndsWithSeparator(work))
-        work = RemoveLastChar(work);
+    std::string work = WithoutTrailingSeparator(path);
 
     std::string tail;
     PathParts parts = SplitPath(work);
@@ -68,7 +67,7 @@ std::string ExpandLongPath(const FileLookup& lookup, const std::string& path)
 
 std::string ParentDirectoryOf(const std::string& path)
 {
-    PathParts parts = SplitPath(EndsWithSeparator(path) ? RemoveLastChar(path) : path);
+    PathParts parts = SplitPath(WithoutTrailingSeparator(path));
     return JoinPath(PathParts{parts.drive, parts.dir, {}, {}});
 }
 

@@ -45,6 +45,11 @@ std::string RemoveLastChar(std::string_view text)
     return std::string(text.substr(0, LastCharOffset(text)));
 }
 
+std::string WithoutTrailingSeparator(std::string_view text)
+{
+    return EndsWithSeparator(text) ? RemoveLastChar(text) : std::string(text);
+}
+
 PathParts SplitPath(std::string_view fullPath)
 {
     PathParts parts;

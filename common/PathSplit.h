@@ -34,6 +34,10 @@ bool EndsWithSeparator(std::string_view text);
 // text without its last character; empty text stays empty.
 std::string RemoveLastChar(std::string_view text);
 
+// text without its final separator, if it ends in one (C:\Data\ gives
+// C:\Data, C:\ gives C:); any other text as it is.
+std::string WithoutTrailingSeparator(std::string_view text);
+
 PathParts SplitPath(std::string_view fullPath);
 
 // Drive letter and colon, the directory followed by a backslash when it does

@@ -38,7 +38,7 @@ std::string ItemText(HWND list, int index)
 // A drive root keeps its backslash; any other folder loses a trailing one.
 std::string WithoutTrailingBackslash(const std::string& path)
 {
-    return path.size() > 3 && path::EndsWithSeparator(path) ? path::RemoveLastChar(path) : path;
+    return path.size() > 3 ? path::WithoutTrailingSeparator(path) : path;
 }
 
 // Appends a name to a path, with a backslash between them unless the

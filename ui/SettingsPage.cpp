@@ -15,11 +15,10 @@ void TFormMain::DirectoryListBoxChange(TObject* /*Sender*/)
 
 void TFormMain::UpdateArchiveNameFromDirectory()
 {
-    // Only a drive root (C:\) ends in a backslash. The test looks at the last
-    // character, so 表 or ソ, whose second byte has the backslash's code, stay whole.
-    std::string folder = DirectoryListBox->Directory();
-    if (!folder.empty() && folder[path::LastCharOffset(folder)] == '\\')
-        folder = path::RemoveLastChar(folder);
+    // Only a drive root (C:\) ends in a backslash; the name follows one
+    // backslash whatever the folder. A folder ending in 表 or ソ, whose second
+    // byte has the backslash's code, stays whole.
+    std::string folder = path::WithoutTrailingSeparator(DirectoryListBox->Directory());
     Edit_FileName->SetText(folder + "\\ArcFile.lzh");
 }
 

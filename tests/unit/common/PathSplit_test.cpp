@@ -77,4 +77,14 @@ TEST(PathChars, LastCharacterIsTakenWhole)
     EXPECT_EQ(path::RemoveLastChar(""), "");
 }
 
+TEST(PathChars, OnlyARealSeparatorIsTakenOffTheEnd)
+{
+    EXPECT_EQ(path::WithoutTrailingSeparator("C:\\Data\\"), "C:\\Data");
+    EXPECT_EQ(path::WithoutTrailingSeparator("C:\\"), "C:");
+    EXPECT_EQ(path::WithoutTrailingSeparator("dir/"), "dir");
+    EXPECT_EQ(path::WithoutTrailingSeparator("C:\\資料表"), "C:\\資料表");
+    EXPECT_EQ(path::WithoutTrailingSeparator("C:\\ソ\\"), "C:\\ソ");
+    EXPECT_EQ(path::WithoutTrailingSeparator(""), "");
+}
+
 } // namespace
