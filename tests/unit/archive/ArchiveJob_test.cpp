@@ -49,6 +49,15 @@ TEST_F(ArchiveJobTest, ExpandLongPathRebuildsLongNames)
     EXPECT_EQ(ExpandLongPath(fs, "a.txt"), "");
 }
 
+TEST_F(ArchiveJobTest, ExpandLongPathGivesUpOnADotComponent)
+{
+    // A path ending in "." or ".." (a drop may carry one; the find functions
+    // resolve it) once sent the loop round the same text forever, its tail
+    // growing until memory ran out.
+    EXPECT_EQ(ExpandLongPath(fs, "C:\\Work\\."), "");
+    EXPECT_EQ(ExpandLongPath(fs, "C:\\Work\\Docs\\.."), "");
+}
+
 TEST_F(ArchiveJobTest, ExpandLongPathKeepsAWildcardPatternAsWritten)
 {
     // Expanding it would archive the first match only.
