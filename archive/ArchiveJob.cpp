@@ -47,12 +47,12 @@ std::string ExpandLongPath(const FileLookup& lookup, const std::string& path)
     bool first = true;
     while (!parts.dir.empty()) {
         parts = SplitPath(work);
+        // "." and ".." (which SplitPath leaves in dir) are no entry with a
+        // long name, and cutting at them would never shorten the path.
+        if (NamesFolder(parts) && !parts.dir.empty() && !EndsWithSeparator(parts.dir))
+            return {};
         std::string piece;
         if (NamesFolder(parts)) {
-            // "." and ".." (which SplitPath leaves in dir) are no entry with a
-            // long name, and cutting at them would never shorten the path.
-            if (!parts.dir.empty() && !EndsWithSeparator(parts.dir))
-                return {};
             piece = "\\";
         } else if (first && HasWildcard(parts.name + parts.ext)) {
             piece = parts.name + parts.ext;
