@@ -44,3 +44,6 @@ HWND WaitForWindow(Find find, DWORD timeoutMs)
 }
 // The top-level window of the program under test, found by its caption.
 HWND FindProgramWindow(DWORD timeoutMs);
+// Calls Unlha (UNLHA32.DLL, or the DLL named by UNLHA_DLL) with the owner and
+// command; prints "rc=N" and the library's message.
+int CallUnlhaAndPrint(HWND owner, const std::string& command);

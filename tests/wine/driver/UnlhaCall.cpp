@@ -6,14 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-using UnlhaFunction = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
-
-int UnlhaCommand(const DriverArgs& args)
+int CallUnlhaAndPrint(HWND owner, const std::string& command)
 {
-    if (args.empty())
-        return Fail("unlha needs a command");
+    using UnlhaFunction = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
     const char* dllPath = std::getenv("UNLHA_DLL");
     HMODULE library = LoadLibraryA(dllPath && *dllPath ? dllPath : "UNLHA32.DLL");
     if (!library)
@@ -21,10 +16,19 @@ int UnlhaCommand(const DriverArgs& args)
     auto unlha = reinterpret_cast<UnlhaFunction>(reinterpret_cast<void*>(GetProcAddress(library, "Unlha")));
     if (!unlha)
         return Fail("UNLHA32.DLL exports no Unlha");
-    char output[512];
-    int rc = unlha(nullptr, args[0].c_str(), output, sizeof output);
+    char output[512] = {};
+    int rc = unlha(owner, command.c_str(), output, sizeof output);
     std::printf("rc=%d\n%s\n", rc, output);
     return 0;
+}
+
+namespace {
+
+int UnlhaCommand(const DriverArgs& args)
+{
+    if (args.empty())
+        return Fail("unlha needs a command");
+    return CallUnlhaAndPrint(nullptr, args[0]);
 }
 
 DRIVER_COMMAND("unlha", "COMMAND", UnlhaCommand);

@@ -10,32 +10,10 @@
 #include "Driver.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
-using UnlhaFunction = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
 constexpr char kProgressClass[] = "SorvaniUnlhaProgress";
-
-UnlhaFunction LoadUnlha()
-{
-    const char* dllPath = std::getenv("UNLHA_DLL");
-    HMODULE library = LoadLibraryA(dllPath && *dllPath ? dllPath : "UNLHA32.DLL");
-    if (!library)
-        return nullptr;
-    return reinterpret_cast<UnlhaFunction>(reinterpret_cast<void*>(GetProcAddress(library, "Unlha")));
-}
-
-int CallAndPrint(HWND owner, const std::string& command)
-{
-    UnlhaFunction unlha = LoadUnlha();
-    if (!unlha)
-        return Fail("cannot load Unlha from UNLHA32.DLL");
-    char output[512];
-    int rc = unlha(owner, command.c_str(), output, sizeof output);
-    std::printf("rc=%d\n%s\n", rc, output);
-    return 0;
-}
 
 int UnlhaLocked(const DriverArgs& args)
 {
@@ -44,7 +22,7 @@ int UnlhaLocked(const DriverArgs& args)
     HANDLE held = CreateFileA(args[0].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (held == INVALID_HANDLE_VALUE)
         return Fail("cannot hold " + args[0]);
-    int rc = CallAndPrint(nullptr, args[1]);
+    int rc = CallUnlhaAndPrint(nullptr, args[1]);
     CloseHandle(held);
     return rc;
 }
@@ -57,7 +35,7 @@ int UnlhaOwned(const DriverArgs& args)
                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!owner)
         return Fail("cannot create the owner window");
-    int rc = CallAndPrint(owner, args[0]);
+    int rc = CallUnlhaAndPrint(owner, args[0]);
     std::printf("owner-enabled-after=%d\n", IsWindowEnabled(owner) ? 1 : 0);
     std::printf("progress-window-after=%d\n", FindWindowA(kProgressClass, nullptr) ? 1 : 0);
     DestroyWindow(owner);
