@@ -40,9 +40,10 @@ int Drop(const std::vector<std::basic_string<Char>>& paths, bool wide)
     // The memory stays with the program: DragFinish there releases the handle
     // the program is given, and this block is never freed by the driver.
     void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT, PAGE_READWRITE);
-    if (!remote || !WriteProcessMemory(process, remote, block.data(), block.size(), nullptr))
-        return Fail("cannot write the drop into the program");
+    bool written = remote && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr);
     CloseHandle(process);
+    if (!written)
+        return Fail("cannot write the drop into the program");
     PostMessageA(form, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
     return 0;
 }
