@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/Reports.h"
 #include "forms/Forms.h"
+#include "forms/SysUtils.h"
 #include "ui/MainForm.h"
 
 #include <windows.h>
@@ -10,27 +11,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-namespace {
-
-// A relative argument (Sorvani.exe notes.txt) names a file in the current
-// directory; the archive job needs full paths to find the base directory.
-std::string AbsolutePath(const std::string& given)
-{
-    std::string buffer(MAX_PATH, '\0');
-    for (;;) {
-        DWORD length = GetFullPathNameA(given.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-        if (length == 0)
-            return given; // the job reports or skips it like any path it cannot find
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.assign(length, '\0');
-    }
-}
-
-} // namespace
 
 void TFormMain::FormCreate(TObject* /*Sender*/)
 {
@@ -54,9 +34,15 @@ void TFormMain::RunFromCommandLine(const std::vector<std::string>& arguments)
 {
     Application->ShowMainForm = false;
 
+    // A relative argument (Sorvani.exe notes.txt) names a file in the current
+    // directory; the archive job needs full paths to find the base directory.
+    // One the system cannot resolve goes as given: the job reports or skips it
+    // like any path it cannot find.
     std::vector<std::string> paths;
-    for (const std::string& argument : arguments)
-        paths.push_back(AbsolutePath(argument));
+    for (const std::string& argument : arguments) {
+        std::string full = ExpandFileName(argument);
+        paths.push_back(full.empty() ? argument : full);
+    }
 
     // The handle creates the window without showing it; the archiver and the
     // report box use it as owner.

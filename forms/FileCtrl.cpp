@@ -238,10 +238,9 @@ void TDirectoryListBox::CreateWnd()
 void TDirectoryListBox::SetDrive(char letter)
 {
     // The drive's own current folder, as the system keeps one per drive.
-    char drive[] = {letter, ':', '\0'};
-    char path[MAX_PATH];
-    DWORD length = GetFullPathNameA(drive, MAX_PATH, path, nullptr);
-    SetDirectory(length > 0 && length < MAX_PATH ? std::string(path, length) : std::string(drive) + "\\");
+    std::string drive{letter, ':'};
+    std::string path = ExpandFileName(drive);
+    SetDirectory(path.empty() ? drive + "\\" : path);
 }
 
 void TDirectoryListBox::SetDirectory(const std::string& directory)

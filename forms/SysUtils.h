@@ -25,6 +25,11 @@ public:
     explicit EInOutError(unsigned long code);
 };
 
+// The full path of fileName, resolved against the current directory (of its
+// drive, for a bare "D:"), at whatever length; empty when the system cannot
+// resolve it.
+std::string ExpandFileName(const std::string& fileName);
+
 // "ﾌｧｲﾙが見つかりません" for 2, "不正なﾌｧｲﾙ名です" for 3, "ﾌｧｲﾙへのｱｸｾｽが拒否されました" for 5,
 // "I/O ｴﾗｰ (N)" for any other code. Shift-JIS.
 std::string InOutErrorText(unsigned long code);
