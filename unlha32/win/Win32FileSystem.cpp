@@ -283,10 +283,9 @@ IoError Win32FileSystem::CreateTemporary(const std::string& folder, const std::s
                                 static_cast<unsigned long long>(InterlockedIncrement(&counter)) ^
                                 (GetTickCount64() << 8);
         std::snprintf(suffix, sizeof suffix, "%llx.tmp", id & 0xFFFFFFFFFFull);
-        std::string candidate = folder;
-        if (!candidate.empty() && candidate.back() != '\\')
-            candidate += '\\';
-        candidate += namePrefix + suffix;
+        // Whole characters decide whether folder ends in a separator: a byte
+        // test would take the 0x5C of a folder ending in 表 for one.
+        std::string candidate = JoinPath(SystemCodePage(), folder, namePrefix + suffix);
         HANDLE h = CreateFileW(Wide(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
