@@ -1,5 +1,6 @@
 #include "Driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -33,6 +34,18 @@ int Fail(const std::string& message)
 DWORD TimeoutFrom(const DriverArgs& args, size_t index, DWORD fallbackMs)
 {
     return index < args.size() ? static_cast<DWORD>(std::strtoul(args[index].c_str(), nullptr, 10)) : fallbackMs;
+}
+
+// GetWindowText reads only the caption the system keeps for a window of
+// another process; edits and combo boxes keep their text themselves, so ask
+// them with WM_GETTEXT, which the system carries across processes.
+std::string TextOf(HWND window)
+{
+    auto length = static_cast<size_t>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
+    std::string text(length + 1, '\0');
+    auto got = static_cast<size_t>(SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    text.resize(std::min(got, length));
+    return text;
 }
 
 HWND FindProgramWindow(DWORD timeoutMs)

@@ -42,6 +42,8 @@ HWND WaitForWindow(Find find, DWORD timeoutMs)
         Sleep(20);
     }
 }
+// A window's text, also of a window in another process.
+std::string TextOf(HWND window);
 // The top-level window of the program under test, found by its caption.
 HWND FindProgramWindow(DWORD timeoutMs);
 // Calls Unlha (UNLHA32.DLL, or the DLL named by UNLHA_DLL) with the owner and

@@ -7,25 +7,12 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-// GetWindowText reads only the caption the system keeps for a window of
-// another process; edits and combo boxes keep their text themselves, so ask
-// them with WM_GETTEXT, which the system carries across processes.
-std::string TextOf(HWND window)
-{
-    auto length = static_cast<size_t>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
-    std::string text(length + 1, '\0');
-    auto got = static_cast<size_t>(SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
-    text.resize(std::min(got, length));
-    return text;
-}
 
 std::string ClassOf(HWND window)
 {
