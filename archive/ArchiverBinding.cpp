@@ -33,7 +33,11 @@ public:
 
 const Win32FileLookup fileLookup;
 
-constexpr DWORD kOutputSize = 512;
+// The library's message names the file at fault, and a file found by
+// recursion may have a path as long as the wide file functions allow (32767
+// characters, up to two bytes each in the ANSI code page); the library cuts a
+// longer message, so the buffer holds that path and the words around it.
+constexpr DWORD kOutputSize = 2 * 32767 + 512;
 
 } // namespace
 
@@ -59,11 +63,10 @@ std::string TFormMain::MemberNameOf(const std::string& path)
 
 ArchiverResult TFormMain::RunArchiver(HWND window, const std::string& command)
 {
-    char output[kOutputSize] = {};
+    std::string output(kOutputSize, '\0');
     ArchiverResult result;
-    result.code = Unlha(window, command.c_str(), output, kOutputSize);
-    output[kOutputSize - 1] = '\0';
-    result.output = output;
+    result.code = Unlha(window, command.c_str(), output.data(), kOutputSize);
+    result.output = output.c_str();  // a string's buffer ends in a NUL past its size, whatever the library wrote
     return result;
 }
 
