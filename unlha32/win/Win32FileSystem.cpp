@@ -77,7 +77,7 @@ FileInfo InfoFrom(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIM
 
 class Win32Input : public InputFile {
 public:
-    explicit Win32Input(HANDLE h) : handle_(h) {}
+    Win32Input(HANDLE h, uint64_t size) : handle_(h), size_(size) {}
     ~Win32Input() override { CloseHandle(handle_); }
 
     IoError Read(uint8_t* data, size_t size, size_t& got) override
@@ -97,15 +97,11 @@ public:
         return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) ? IoError::None : FromLastError();
     }
 
-    uint64_t Size() const override
-    {
-        LARGE_INTEGER size{};
-        GetFileSizeEx(handle_, &size);
-        return static_cast<uint64_t>(size.QuadPart);
-    }
+    uint64_t Size() const override { return size_; }
 
 private:
     HANDLE handle_;
+    uint64_t size_;
 };
 
 // Buffers small writes (headers, the compressor's pieces) into large ones.
@@ -269,7 +265,15 @@ IoError Win32FileSystem::OpenRead(const std::string& path, std::unique_ptr<Input
                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return FromLastError();
-    file = std::make_unique<Win32Input>(h);
+    // The size is asked for here, where a failure can be reported: an old
+    // archive taken for empty would lose its members in the rewrite.
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size)) {
+        IoError e = FromLastError();
+        CloseHandle(h);
+        return e;
+    }
+    file = std::make_unique<Win32Input>(h, static_cast<uint64_t>(size.QuadPart));
     return IoError::None;
 }
 
