@@ -363,6 +363,9 @@ void TApplication::HandleException()
         ShowException(exception);
     } catch (const std::exception& exception) {
         ShowException(Exception(exception.what()));
+    } catch (...) {
+        // Callers run inside window procedures; nothing may leave them.
+        ShowException(Exception("不明な例外が発生しました"));
     }
 }
 
