@@ -54,6 +54,10 @@ wine_setup() {
     wineboot -i >"$SORVANI_WINE_STATE/wineboot.log" 2>&1 </dev/null
     wineserver -w
   fi
+  # A server left by an earlier run (or still shutting down) would refuse a
+  # second one: end it and wait until it has gone, then start ours.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   wineserver -p >/dev/null 2>&1 </dev/null
   wine wineboot >/dev/null 2>&1 </dev/null
   # regedit takes UTF-16LE with a byte order mark; anything else garbles the
@@ -72,6 +76,7 @@ wine_setup() {
 
 wine_teardown() {
   wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   if [ -f "$SORVANI_WINE_STATE/xvfb.pid" ]; then
     kill "$(cat "$SORVANI_WINE_STATE/xvfb.pid")" 2>/dev/null || true
     rm -f "$SORVANI_WINE_STATE/xvfb.pid" "$SORVANI_WINE_STATE/display"
