@@ -1,0 +1,191 @@
+#include "Collector.h"
+
+#include "ArchiveHeader.h"
+#include "ArchiveReader.h"
+#include "IoStatus.h"
+#include "Updater.h"
+
+#include <algorithm>
+
+namespace lha {
+
+MemberHeader HeaderFor(const NewMember& m, bool keepAttributes)
+{
+    MemberHeader h;
+    uint16_t attributes = keepAttributes ? (m.info.attributes & kStoredAttributeBits) : kAttributeArchive;
+    if (m.info.isFolder) {
+        h.method = kMethodFolder;
+        h.folders = m.stored;
+        h.attributes = static_cast<uint16_t>((attributes & ~kAttributeArchive) | kAttributeFolder);
+    } else {
+        h.method = kMethodLh5;
+        h.folders.assign(m.stored.begin(), m.stored.end() - 1);
+        h.name = m.stored.back();
+        h.originalSize = static_cast<uint32_t>(m.info.size);
+        h.attributes = attributes;
+    }
+    h.unixTime = UnixTimeFromFileTime(m.info.times.lastWrite);
+    h.fileTimes = m.info.times;
+    return h;
+}
+
+std::vector<std::string> SafeComponents(const CodePage& cp, std::string_view path)
+{
+    std::vector<std::string> parts;
+    std::vector<std::string> raw = SplitPath(cp, path);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (i == 0 && raw[i].size() == 2 && raw[i][1] == ':' && IsAbsolutePath(raw[i]))
+            continue;
+        if (raw[i] == "." || raw[i] == "..")
+            continue;
+        parts.push_back(raw[i]);
+    }
+    return parts;
+}
+
+Collector::Collector(FileSystem& fs, const CodePage& cp, const Command& command, const std::string& archivePath)
+    : fs_(fs), cp_(cp), command_(command), archiveKey_(FoldCase(cp, archivePath))
+{
+    size_t nameAt = NameOffset(cp, archivePath);
+    archiveFolderKey_ = FoldCase(cp, archivePath.substr(0, nameAt));
+    temporaryPrefixKey_ = FoldCase(cp, TemporaryPrefix(archivePath.substr(nameAt)));
+}
+
+Status Collector::Collect(const std::string& baseFull, const std::string& member)
+{
+    bool matched = false;
+    Status s = CollectOne(baseFull, member, matched);
+    if (s.Ok() && !matched)
+        return message::NoFile(member);
+    return s;
+}
+
+
+Status Collector::CollectOne(const std::string& baseFull, const std::string& member, bool& matched)
+{
+    std::string joined = IsAbsolutePath(member) ? member : JoinPath(cp_, baseFull, member);
+    std::vector<std::string> stored = SafeComponents(cp_, member);
+    size_t nameAt = NameOffset(cp_, member);
+    std::string last = member.substr(nameAt);
+
+    if (HasWildcard(last)) {
+        // The wildcard applies to names inside one folder; everything
+        // before it must name that folder.
+        if (HasWildcard(member.substr(0, nameAt)))
+            return message::NoFile(member);
+        std::string folder = fs_.FullPath(joined.substr(0, NameOffset(cp_, joined)));
+        FileInfo info;
+        if (fs_.Stat(folder, info) != IoError::None || !info.isFolder)
+            return message::NoFile(member);
+        stored.pop_back();
+        bool matchAll = last == "*" || last == "*.*";
+        if (matchAll && command_.recurse && command_.relativePaths && !stored.empty()) {
+            // Folder\*.* stands for the folder itself: its own entry keeps
+            // it (and its attributes) even when it is empty.
+            if (Status s = Add(folder, stored, info, matched); !s.Ok())
+                return s;
+        }
+        return Walk(folder, stored, last, matched);
+    }
+
+    std::string source = fs_.FullPath(joined);
+    FileInfo info;
+    IoError e = fs_.Stat(source, info);
+    if (e == IoError::NotFound)
+        return message::NoFile(member);
+    if (e != IoError::None)
+        return ReadFailure(e, source);
+    // A file named outright is taken even when hidden: it was asked for.
+    if (Status s = Add(source, stored, info, matched); !s.Ok())
+        return s;
+    if (info.isFolder && command_.recurse && !info.isLink)
+        return Walk(source, stored, "*", matched);
+    return {};
+}
+
+// Everything in folder whose name matches pattern; with -r also below.
+Status Collector::Walk(const std::string& folder, const std::vector<std::string>& stored, const std::string& pattern,
+            bool& matched)
+{
+    std::vector<FolderEntry> entries;
+    if (IoError e = fs_.ListFolder(folder, entries); e != IoError::None)
+        return ReadFailure(e, folder);
+    // Listing order differs between file systems; names sorted without
+    // regard to case (as Explorer shows them) make the archive the same
+    // wherever it is built.
+    std::sort(entries.begin(), entries.end(), [this](const FolderEntry& a, const FolderEntry& b) {
+        return FoldCase(cp_, a.name) < FoldCase(cp_, b.name);
+    });
+    for (const FolderEntry& entry : entries) {
+        std::string path = JoinPath(cp_, folder, entry.name);
+        if (!entry.nameExact)
+            return message::NameNotRepresentable(path);
+        bool hidden = entry.info.attributes & (kAttributeHidden | kAttributeSystem);
+        if (hidden && !command_.includeHidden)
+            continue;
+        std::vector<std::string> childStored = stored;
+        childStored.push_back(entry.name);
+        bool matches = MatchWildcard(cp_, pattern, entry.name);
+        if (entry.info.isFolder) {
+            // Without -r a wildcard takes files only: a folder entry
+            // without its contents would be an empty shell.
+            if (!command_.recurse)
+                continue;
+            if (matches)
+                if (Status s = Add(path, childStored, entry.info, matched); !s.Ok())
+                    return s;
+            if (!entry.info.isLink)
+                if (Status s = Walk(path, childStored, pattern, matched); !s.Ok())
+                    return s;
+        } else if (matches) {
+            if (Status s = Add(path, childStored, entry.info, matched); !s.Ok())
+                return s;
+        }
+    }
+    return {};
+}
+
+bool Collector::IsOwnFile(const std::string& path) const
+{
+    std::string key = FoldCase(cp_, path);
+    if (key == archiveKey_)
+        return true;
+    size_t nameAt = NameOffset(cp_, key);
+    std::string_view name = std::string_view(key).substr(nameAt);
+    return key.compare(0, nameAt, archiveFolderKey_) == 0 && nameAt == archiveFolderKey_.size() &&
+           name.starts_with(temporaryPrefixKey_) && name.ends_with(".tmp");
+}
+
+Status Collector::Add(const std::string& source, std::vector<std::string> stored, const FileInfo& info, bool& matched)
+{
+    matched = true;
+    if (IsOwnFile(source))
+        return {};
+    if (!command_.relativePaths && !stored.empty()) {
+        // Without -x only file names are stored, and folders not at all.
+        if (info.isFolder)
+            return {};
+        stored.erase(stored.begin(), stored.end() - 1);
+    }
+    if (stored.empty())
+        return {};
+    if (!info.isFolder && info.size > kMaxMemberSize)
+        return message::TooLarge(source);
+    // Building the header now catches an overlong path before anything is written.
+    std::vector<uint8_t> header;
+    NewMember m{source, std::move(stored), info};
+    if (BuildLevel2Header(HeaderFor(m, true), header) != HeaderProblem::None)
+        return message::NameTooLong(source);
+    std::string key = MemberKey(cp_, JoinComponents(m.stored));
+    // The same stored name twice in one call: the later one wins, as it
+    // would across two calls.
+    if (auto it = index_.find(key); it != index_.end()) {
+        members_[it->second] = std::move(m);
+    } else {
+        index_.emplace(std::move(key), members_.size());
+        members_.push_back(std::move(m));
+    }
+    return {};
+}
+
+}  // namespace lha

@@ -1,0 +1,67 @@
+// Finds the files and folders a command's members name, and the path each
+// one is stored under. Nothing is read or written here beyond folder listings
+// and file sizes: every member is found, named and sized before the archive is
+// touched.
+#pragma once
+
+#include "ArchiveHeader.h"
+#include "CodePage.h"
+#include "Command.h"
+#include "FileSystem.h"
+#include "Status.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lha {
+
+// Sizes are 32-bit fields; the 64-bit extension is not read by every
+// extractor, so such files are refused rather than written unreadable.
+inline constexpr uint64_t kMaxMemberSize = 0xFFFFFFFFu;
+inline constexpr uint16_t kStoredAttributeBits =
+    kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
+
+// A file or folder the command takes.
+struct NewMember {
+    std::string source;               // full path to read
+    std::vector<std::string> stored;  // path inside the archive
+    FileInfo info;
+};
+
+// The stored path of a member token: never a drive, a root or a ".." step,
+// whatever the caller wrote.
+std::vector<std::string> SafeComponents(const CodePage& cp, std::string_view path);
+
+// The header a new member is written with (attributes as -a1 asks); method,
+// sizes and CRC are filled in once its data is packed.
+MemberHeader HeaderFor(const NewMember& m, bool keepAttributes);
+
+// Finds the files a command's members name.
+class Collector {
+public:
+    Collector(FileSystem& fs, const CodePage& cp, const Command& command, const std::string& archivePath);
+
+    Status Collect(const std::string& baseFull, const std::string& member);
+
+    const std::vector<NewMember>& Members() const { return members_; }
+
+private:
+    Status CollectOne(const std::string& baseFull, const std::string& member, bool& matched);
+    Status Walk(const std::string& folder, const std::vector<std::string>& stored, const std::string& pattern,
+                bool& matched);
+    bool IsOwnFile(const std::string& path) const;
+    Status Add(const std::string& source, std::vector<std::string> stored, const FileInfo& info, bool& matched);
+
+    FileSystem& fs_;
+    const CodePage& cp_;
+    const Command& command_;
+    std::string archiveKey_;
+    std::string archiveFolderKey_;
+    std::string temporaryPrefixKey_;
+    std::vector<NewMember> members_;
+    std::map<std::string, size_t> index_;
+};
+
+}  // namespace lha
