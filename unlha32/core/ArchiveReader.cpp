@@ -185,10 +185,13 @@ bool ParseMember(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t fil
 
 }  // namespace
 
-ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<ArchivedMember>& members)
+ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<ArchivedMember>& members,
+                       uint64_t* endMarkerAt)
 {
     members.clear();
     uint64_t size = file.Size();
+    if (endMarkerAt)
+        *endMarkerAt = size;
     uint64_t pos = 0;
     bool ioFailed = false;
     while (pos < size) {
@@ -200,6 +203,8 @@ ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<Archived
             // an archive we wrote or could safely extend.
             if (pos == 0 && size > 1)
                 return ScanResult::NotArchive;
+            if (endMarkerAt)
+                *endMarkerAt = pos;
             return ScanResult::Ok;
         }
         Parsed parsed;

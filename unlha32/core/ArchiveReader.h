@@ -17,6 +17,13 @@ struct ArchivedMember {
     uint64_t length = 0;  // header and packed data
     std::string path;     // folders and name joined with '\', as stored
     bool isFolder = false;
+    // What the header says of the data, for checking it by decoding.
+    std::string method;        // five characters, "-lh5-"
+    uint64_t dataOffset = 0;   // first byte of the packed data
+    uint64_t packedSize = 0;
+    uint64_t originalSize = 0;
+    uint16_t dataCrc = 0;
+    bool hasDataCrc = false;   // a level-0 folder entry may carry none
 };
 
 enum class ScanResult {
@@ -27,8 +34,11 @@ enum class ScanResult {
 };
 
 // An empty file counts as an archive without members: nothing in it can be
-// lost. Bytes after the end marker are ignored.
-ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<ArchivedMember>& members);
+// lost. Bytes after the end marker are ignored. endMarkerAt, when given,
+// receives the offset of the end marker, or the file's size when it has none
+// (new members can be appended in place only when the marker is its last byte).
+ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<ArchivedMember>& members,
+                       uint64_t* endMarkerAt = nullptr);
 
 // The key under which two stored paths are the same member: components in
 // Windows' case-insensitive sense.

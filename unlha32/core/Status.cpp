@@ -35,6 +35,16 @@ Status NotArchive(std::string_view archive) { return Make(Code::NotArchive, "LHA
 Status DamagedArchive(std::string_view archive) { return Make(Code::NotArchive, "書庫が壊れています: ", archive); }
 Status TooLarge(std::string_view path) { return Make(Code::TooLarge, "4GB 以上のファイルは格納できません: ", path); }
 Status NameTooLong(std::string_view path) { return Make(Code::Name, "ファイル名が長すぎます: ", path); }
+Status NameHasBadByte(std::string_view path) { return Make(Code::Name, "ファイル名に書庫に記録できない文字 (0xFF) があります: ", path); }
+Status SameStoredName(std::string_view first, std::string_view second)
+{
+    Status s = Make(Code::Name, "同じ名前で格納されるファイルが二つあります: ", first);
+    s.message.append(" / ");
+    s.message.append(second);
+    return s;
+}
+Status ArchiveNameIsFolder(std::string_view archive) { return Make(Code::Command, "書庫名がフォルダを指しています: ", archive); }
+Status VerifyFailed(std::string_view member) { return Make(Code::Verify, "書き込んだデータを検査できませんでした。書庫は元のままです: ", member); }
 Status Cancelled() { return Make(Code::Cancelled, "キャンセルされました。", ""); }
 Status Internal(std::string_view what) { return Make(Code::Internal, "内部エラー: ", what); }
 

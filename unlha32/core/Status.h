@@ -21,6 +21,7 @@ enum class Code : int {
     TooLarge = 8,
     Cancelled = 9,
     Internal = 10,
+    Verify = 11,
 };
 
 struct Status {
@@ -53,6 +54,14 @@ Status NotArchive(std::string_view archive);
 Status DamagedArchive(std::string_view archive);
 Status TooLarge(std::string_view path);
 Status NameTooLong(std::string_view path);
+// A byte the archive format cannot hold in a name (0xFF, its folder separator).
+Status NameHasBadByte(std::string_view path);
+// Two files of one call would be stored under the same name.
+Status SameStoredName(std::string_view first, std::string_view second);
+// The archive name names a folder (it ends in a separator).
+Status ArchiveNameIsFolder(std::string_view archive);
+// A member written in this call did not decode back to what was read.
+Status VerifyFailed(std::string_view member);
 Status Cancelled();
 Status Internal(std::string_view what);
 }  // namespace message

@@ -64,17 +64,43 @@
 #define UNLHA_ERROR_TOO_LARGE      8  /* a member of 4 GiB or more */
 #define UNLHA_ERROR_CANCELLED      9  /* the user pressed cancel in the progress window */
 #define UNLHA_ERROR_INTERNAL      10  /* anything else (out of memory, ...) */
+#define UNLHA_ERROR_VERIFY        11  /* a member just written did not read back as its file; nothing was changed */
+
+/*
+ * Progress for callers that show their own.
+ *
+ *   int WINAPI UnlhaSetProgressProc(UNLHA_PROGRESS_PROC proc, void* context);
+ *
+ * Registers proc for the calls of Unlha made later from the calling thread;
+ * NULL removes it. While one is registered, Unlha shows no progress window and
+ * leaves the owner window as it is: the caller shows progress for its whole
+ * job. Unlha calls proc when it starts packing, at every member and at least
+ * every 256 KiB of data; from any of its threads but never from two at once,
+ * and never after it has returned. proc returns nonzero to cancel the call,
+ * which then ends with UNLHA_ERROR_CANCELLED and changes nothing. Returns
+ * UNLHA_OK. Optional for a library standing in: load it with GetProcAddress.
+ */
+typedef struct UNLHA_PROGRESS {
+    unsigned long long bytesDone;   /* this call: files read plus old members copied */
+    unsigned long long bytesTotal;  /* never less than bytesDone; never goes back */
+    unsigned filesDone;             /* new members of this call finished */
+    unsigned filesTotal;            /* new members this call adds (folders included) */
+    const char* member;             /* stored path being packed (ANSI); valid during the call of proc */
+} UNLHA_PROGRESS;
 
 #ifdef _WIN32
+typedef int(WINAPI* UNLHA_PROGRESS_PROC)(const UNLHA_PROGRESS* progress, void* context);
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 #ifdef UNLHA32_BUILDING
-__declspec(dllexport)
+#define UNLHA32_API __declspec(dllexport)
 #else
-__declspec(dllimport)
+#define UNLHA32_API __declspec(dllimport)
 #endif
-int WINAPI Unlha(HWND window, LPCSTR command, LPSTR output, DWORD outputSize);
+UNLHA32_API int WINAPI Unlha(HWND window, LPCSTR command, LPSTR output, DWORD outputSize);
+UNLHA32_API int WINAPI UnlhaSetProgressProc(UNLHA_PROGRESS_PROC proc, void* context);
 #ifdef __cplusplus
 }
 #endif
