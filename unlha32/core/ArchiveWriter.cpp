@@ -36,6 +36,24 @@ ArchiveWriter::ArchiveWriter(FileSystem& fs, OutputFile& out, const std::string&
 {
 }
 
+Status ArchiveWriter::Write(InputFile* oldArchive, const std::vector<WriteStep>& steps)
+{
+    written_.clear();
+    for (const WriteStep& step : steps) {
+        Status s;
+        if (step.old) {
+            if (!oldArchive)
+                return message::Internal(archivePath_);
+            s = CopyMember(*oldArchive, *step.old);
+        } else {
+            s = AddMember(*step.added);
+        }
+        if (!s.Ok())
+            return s;
+    }
+    return PutEndMarker();
+}
+
 Status ArchiveWriter::CopyMember(InputFile& archive, const ArchivedMember& m)
 {
     progress_.BeginMember(m.path);
@@ -67,8 +85,11 @@ Status ArchiveWriter::AddMember(const NewMember& m)
     uint64_t headerAt = out_.Position();
     if (Status s = Put(bytes.data(), bytes.size()); !s.Ok())
         return s;
-    if (m.info.isFolder)
+    WrittenMember w{&m, JoinComponents(m.stored), header.method, headerAt, out_.Position(), 0, 0, 0};
+    if (m.info.isFolder) {
+        written_.push_back(std::move(w));
         return {};
+    }
 
     std::unique_ptr<InputFile> in;
     if (IoError e = fs_.OpenRead(m.source, in); e != IoError::None)
@@ -89,17 +110,18 @@ Status ArchiveWriter::AddMember(const NewMember& m)
         return s;
     if (IoError e = out_.Seek(endAt); e != IoError::None)
         return WriteFailure(e);
+    w.method = header.method;
+    w.packedSize = header.packedSize;
+    w.originalSize = header.originalSize;
+    w.dataCrc = header.dataCrc;
+    written_.push_back(std::move(w));
     return {};
 }
 
-Status ArchiveWriter::Finish()
+Status ArchiveWriter::PutEndMarker()
 {
     const uint8_t endMarker = 0;
-    if (Status s = Put(&endMarker, 1); !s.Ok())
-        return s;
-    if (IoError e = out_.Close(); e != IoError::None)
-        return WriteFailure(e);
-    return {};
+    return Put(&endMarker, 1);
 }
 
 // Compresses the file; falls back to storing it when -lh5- does not make

@@ -48,11 +48,7 @@ Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
 
     // Old members stay in their places, a replaced one is written where it
     // was, and the rest of the new ones follow in command order.
-    struct Step {
-        const ArchivedMember* old = nullptr;
-        const NewMember* added = nullptr;
-    };
-    std::vector<Step> steps;
+    std::vector<WriteStep> steps;
     std::vector<bool> placed(newMembers.size(), false);
     uint64_t totalBytes = 0;
     for (const ArchivedMember& m : oldMembers) {
@@ -86,13 +82,10 @@ Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
     // below, or the temporary file would stay behind.
     try {
         ArchiveWriter writer(fs, *out, archivePath, command.includeHidden, progress);
-        for (const Step& step : steps) {
-            s = step.old ? writer.CopyMember(*archive, *step.old) : writer.AddMember(*step.added);
-            if (!s.Ok())
-                break;
-        }
+        s = writer.Write(archive.get(), steps);
         if (s.Ok())
-            s = writer.Finish();
+            if (IoError e = out->Close(); e != IoError::None)
+                s = WriteFailure(e, archivePath);
     } catch (const std::bad_alloc&) {
         s = message::Internal("memory");
     }

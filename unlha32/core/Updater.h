@@ -9,6 +9,7 @@
 #include "CodePage.h"
 #include "Command.h"
 #include "FileSystem.h"
+#include "Progress.h"
 #include "Status.h"
 
 #include <cstdint>
@@ -16,22 +17,6 @@
 #include <string_view>
 
 namespace lha {
-
-// Hooks for a progress display. Calls come from the working thread; the
-// implementation decides how to hand them to a window.
-class Progress {
-public:
-    virtual ~Progress() = default;
-    // Bytes the whole call will read: new files plus kept members copied.
-    virtual void Start(uint64_t /*totalBytes*/) {}
-    virtual void BeginMember(const std::string& /*storedPath*/) {}
-    virtual void Advance(uint64_t /*bytes*/) {}
-    // Polled between chunks (at most 256 KiB apart).
-    virtual bool Cancelled() { return false; }
-};
-
-// Bytes read and compressed per step; the cancel flag is looked at this often.
-inline constexpr size_t kChunkSize = 256 * 1024;
 
 Status RunCommand(FileSystem& fs, const CodePage& cp, std::string_view commandText, Progress& progress);
 Status RunAdd(FileSystem& fs, const CodePage& cp, const Command& command, Progress& progress);
