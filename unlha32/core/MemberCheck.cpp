@@ -1,0 +1,61 @@
+#include "MemberCheck.h"
+
+#include "ArchiveHeader.h"
+#include "Crc16.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace lha {
+namespace {
+
+constexpr size_t kChunkSize = 64 * 1024;
+
+CheckResult CheckStored(InputFile& file, uint64_t size, uint16_t crc)
+{
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(size, kChunkSize)));
+    Crc16 running;
+    for (uint64_t left = size; left > 0;) {
+        size_t got = 0;
+        if (file.Read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(left, buffer.size())), got) !=
+            IoError::None)
+            return CheckResult::ReadFailed;
+        if (got == 0)
+            return CheckResult::Damaged;  // the file ends inside the member
+        running.Update(buffer.data(), got);
+        left -= got;
+    }
+    return running.Value() == crc ? CheckResult::Ok : CheckResult::CrcMismatch;
+}
+
+}  // namespace
+
+CheckResult CheckMemberData(InputFile& file, uint64_t dataOffset, const std::string& method, uint64_t packedSize,
+                            uint64_t originalSize, uint16_t crc)
+{
+    if (method == kMethodFolder)
+        return CheckResult::Ok;
+    const bool stored = method == kMethodStored;
+    if (!stored)
+        return CheckResult::UnknownMethod;
+    if (packedSize != originalSize)
+        return CheckResult::SizeMismatch;
+    if (file.Seek(dataOffset) != IoError::None)
+        return CheckResult::ReadFailed;
+    return CheckStored(file, packedSize, crc);
+}
+
+const char* CheckResultText(CheckResult result)
+{
+    switch (result) {
+    case CheckResult::Ok: return "OK";
+    case CheckResult::ReadFailed: return "read error";
+    case CheckResult::Damaged: return "damaged data";
+    case CheckResult::SizeMismatch: return "size mismatch";
+    case CheckResult::CrcMismatch: return "CRC mismatch";
+    case CheckResult::UnknownMethod: return "unknown method";
+    }
+    return "unknown result";
+}
+
+}  // namespace lha
