@@ -2,6 +2,8 @@
 
 #include "ArchiveHeader.h"
 #include "Crc16.h"
+#include "Lh5Decoder.h"
+#include "Lh5Encoder.h"
 
 #include <algorithm>
 #include <vector>
@@ -28,6 +30,42 @@ CheckResult CheckStored(InputFile& file, uint64_t size, uint16_t crc)
     return running.Value() == crc ? CheckResult::Ok : CheckResult::CrcMismatch;
 }
 
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(InputFile& file) : file_(file) {}
+    bool Read(uint8_t* data, size_t size, size_t& got) override { return file_.Read(data, size, got) == IoError::None; }
+
+private:
+    InputFile& file_;
+};
+
+class CrcSink : public ByteSink {
+public:
+    void Write(const uint8_t* data, size_t size) override { crc.Update(data, size); }
+    Crc16 crc;
+};
+
+CheckResult CheckLh5(InputFile& file, uint64_t packedSize, uint64_t originalSize, uint16_t crc)
+{
+    FileSource source(file);
+    CrcSink sink;
+    switch (Lh5Decoder().Decode(source, packedSize, originalSize, sink)) {
+    case Lh5Decoder::Result::Ok:
+        return sink.crc.Value() == crc ? CheckResult::Ok : CheckResult::CrcMismatch;
+    case Lh5Decoder::Result::ReadFailed:
+        return CheckResult::ReadFailed;
+    case Lh5Decoder::Result::PastEnd:
+    case Lh5Decoder::Result::TrailingData:
+        return CheckResult::SizeMismatch;
+    case Lh5Decoder::Result::Truncated:
+    case Lh5Decoder::Result::BadTable:
+    case Lh5Decoder::Result::EmptyBlock:
+    case Lh5Decoder::Result::CopyBeforeStart:
+        break;
+    }
+    return CheckResult::Damaged;
+}
+
 }  // namespace
 
 CheckResult CheckMemberData(InputFile& file, uint64_t dataOffset, const std::string& method, uint64_t packedSize,
@@ -36,13 +74,13 @@ CheckResult CheckMemberData(InputFile& file, uint64_t dataOffset, const std::str
     if (method == kMethodFolder)
         return CheckResult::Ok;
     const bool stored = method == kMethodStored;
-    if (!stored)
+    if (!stored && method != kMethodLh5)
         return CheckResult::UnknownMethod;
-    if (packedSize != originalSize)
+    if (stored && packedSize != originalSize)
         return CheckResult::SizeMismatch;
     if (file.Seek(dataOffset) != IoError::None)
         return CheckResult::ReadFailed;
-    return CheckStored(file, packedSize, crc);
+    return stored ? CheckStored(file, packedSize, crc) : CheckLh5(file, packedSize, originalSize, crc);
 }
 
 const char* CheckResultText(CheckResult result)

@@ -14,8 +14,9 @@ namespace lha {
 enum class CheckResult {
     Ok,
     ReadFailed,     // the file could not be read (an I/O error, not a short file)
-    Damaged,        // the data ends early or is not a valid stream of its method
-    SizeMismatch,   // it is valid but gives another amount of data than the header says
+    Damaged,        // the data ends early, in the file or in its stream, or is no valid stream
+    SizeMismatch,   // a valid stream of more data than the header says, or a stored
+                    // member whose packed and original sizes differ
     CrcMismatch,    // it gives the right amount of data with another CRC
     UnknownMethod,  // a method this library cannot decode
 };

@@ -1,6 +1,8 @@
 #include "Crc16.h"
+#include "Lh5Encoder.h"
 #include "MemberCheck.h"
 #include "MemoryFileSystem.h"
+#include "lh5/Lh5Inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +64,51 @@ TEST(MemberCheck, StoredData)
     }
 }
 
+class VectorSink : public lha::ByteSink {
+public:
+    void Write(const uint8_t* data, size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+    Bytes bytes;
+};
+
+TEST(MemberCheck, CompressedData)
+{
+    const Bytes original = lha::testdata::TextLike(100000, 1);
+    VectorSink packed;
+    lha::Lh5Encoder encoder(packed, UINT64_MAX);
+    ASSERT_TRUE(encoder.Add(original.data(), original.size()) && encoder.Finish());
+    Bytes file(7, 'h');  // stands for the header
+    file.insert(file.end(), packed.bytes.begin(), packed.bytes.end());
+    file.push_back(0);  // the end marker
+    const uint16_t crc = lha::Crc16Update(0, original.data(), original.size());
+    const uint64_t p = packed.bytes.size(), n = original.size();
+    struct Case {
+        const char* what;
+        Bytes file;
+        uint64_t packed, original;
+        uint16_t crc;
+        CheckResult expected;
+    } cases[] = {
+        {"intact", file, p, n, crc, CheckResult::Ok},
+        {"other CRC", file, p, n, uint16_t(crc + 1), CheckResult::CrcMismatch},
+        {"original size one less", file, p, n - 1, crc, CheckResult::SizeMismatch},
+        {"packed size one more", file, p + 1, n, crc, CheckResult::SizeMismatch},
+        {"packed size one less", file, p - 1, n, crc, CheckResult::Damaged},
+        {"file ends inside", Bytes(file.begin(), file.end() - 2), p, n, crc, CheckResult::Damaged},
+    };
+    for (const Case& c : cases) {
+        lha::test::MemoryInput in(c.file);
+        EXPECT_EQ(c.expected, lha::CheckMemberData(in, 7, "-lh5-", c.packed, c.original, c.crc)) << c.what;
+    }
+    FailingInput failing(file, 5000);
+    EXPECT_EQ(CheckResult::ReadFailed, lha::CheckMemberData(failing, 7, "-lh5-", p, n, crc));
+}
+
 TEST(MemberCheck, FoldersPassAndUnknownMethodsAreNamed)
 {
     lha::test::MemoryInput in(Bytes{});
     EXPECT_EQ(CheckResult::Ok, lha::CheckMemberData(in, 0, "-lhd-", 0, 0, 0));
     EXPECT_EQ(CheckResult::UnknownMethod, lha::CheckMemberData(in, 0, "-lzs-", 0, 0, 0));
+    EXPECT_EQ(CheckResult::UnknownMethod, lha::CheckMemberData(in, 0, "-lh6-", 0, 0, 0));
     EXPECT_EQ(CheckResult::UnknownMethod, lha::CheckMemberData(in, 0, "-lh0", 0, 0, 0));
 }
 
