@@ -132,12 +132,12 @@ private:
     std::array<uint32_t, kMaxCodeLength + 1> offset_{};
 };
 
+// Written out so that compilers see one load and a byte swap (a loop of
+// shifts was left a loop, at a fifth of the decoder's time).
 uint64_t LoadBigEndian64(const uint8_t* p)
 {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)  // compilers turn this into one load and a byte swap
-        v = v << 8 | p[i];
-    return v;
+    return uint64_t{p[0]} << 56 | uint64_t{p[1]} << 48 | uint64_t{p[2]} << 40 | uint64_t{p[3]} << 32 |
+           uint64_t{p[4]} << 24 | uint64_t{p[5]} << 16 | uint64_t{p[6]} << 8 | uint64_t{p[7]};
 }
 
 }  // namespace
@@ -373,11 +373,13 @@ void DecoderState::Slide()
 // The hot loop. It works on local copies of the bit buffer and the output
 // position: stores into the window are byte stores, which may alias any
 // member, so members would be reloaded after every one of them.
-Result DecoderState::DecodeTokens(uint32_t tokens, uint64_t& left)
+Result DecoderState::DecodeTokens(uint32_t tokens, uint64_t& leftOut)
 {
     uint64_t bits = bits_;
     unsigned count = count_;
     const uint8_t* next = next_;
+    const uint8_t* end = end_;
+    uint64_t left = leftOut;
     uint8_t* const window = window_.data();
     size_t op = op_;
     Result result = Result::Ok;
@@ -389,12 +391,12 @@ Result DecoderState::DecodeTokens(uint32_t tokens, uint64_t& left)
             op = op_;
         }
         if (count < kTokenBits) {
-            if (CanRefillFast(next)) [[likely]] {
+            if (end - next >= 8) [[likely]] {
                 RefillFast(bits, count, next);
             } else {
                 bits_ = bits, count_ = count, next_ = next;
                 RefillSlow();
-                bits = bits_, count = count_, next = next_;
+                bits = bits_, count = count_, next = next_, end = end_;
             }
         }
         const unsigned symbol = c_.Decode(bits, count);
@@ -452,6 +454,7 @@ Result DecoderState::DecodeTokens(uint32_t tokens, uint64_t& left)
     }
     bits_ = bits, count_ = count, next_ = next;
     op_ = op;
+    leftOut = left;
     if (result == Result::Ok && tokens != 0)
         result = Result::TrailingData;
     return result;
