@@ -33,10 +33,10 @@ static_assert(kTokenBits <= kFilledBits);
 // Output: the window (the last kWindowSize bytes, which matches reach into)
 // followed by a chunk of new bytes. Once the chunk is full it goes to the
 // sink and the window's worth before its end slides to the front. Room behind
-// the chunk takes the longest match plus the 8-byte overshoot of the copy.
+// the chunk takes the longest match plus the 16-byte overshoot of the copy.
 constexpr size_t kOutputChunk = 64 * 1024;
 constexpr size_t kSlideAt = kWindowSize + kOutputChunk;
-constexpr size_t kOutputSize = kSlideAt + kMaxMatch + 8;
+constexpr size_t kOutputSize = kSlideAt + kMaxMatch + 16;
 
 constexpr size_t kInputSize = 32 * 1024;
 
@@ -430,9 +430,16 @@ Result DecoderState::DecodeTokens(uint32_t tokens, uint64_t& leftOut)
         }
         uint8_t* dst = window + op;
         const uint8_t* src = dst - distance;
-        if (distance >= 8) {
-            // Whole 8-byte pieces, each read from bytes already written; the
-            // last may run up to 7 bytes past the match into spare room.
+        if (distance >= 16) {
+            // Whole pieces, each read from bytes already written; the last
+            // may run up to 15 bytes past the match into spare room.
+            uint8_t* const stop = dst + length;
+            do {
+                std::memcpy(dst, src, 16);
+                dst += 16;
+                src += 16;
+            } while (dst < stop);
+        } else if (distance >= 8) {
             uint8_t* const stop = dst + length;
             do {
                 std::memcpy(dst, src, 8);
