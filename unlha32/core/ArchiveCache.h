@@ -11,6 +11,7 @@
 #pragma once
 
 #include "ArchiveReader.h"
+#include "CodePage.h"
 #include "FileSystem.h"
 
 #include <optional>
@@ -28,6 +29,9 @@ struct KnownArchive {
 namespace archive_cache {
 
 inline constexpr size_t kCapacity = 8;
+
+// Archives are known by their full path, compared as Windows compares names.
+inline std::string Key(const CodePage& cp, const std::string& archivePath) { return FoldCase(cp, archivePath); }
 
 // Hands over (and forgets) what is known of the archive at key when stamp
 // still matches; forgets it either way. The caller puts back what holds once

@@ -37,8 +37,6 @@ struct OldArchive {
     }
 };
 
-std::string CacheKey(const CodePage& cp, const std::string& archivePath) { return FoldCase(cp, archivePath); }
-
 bool EndMarkerAt(InputFile& file, uint64_t offset)
 {
     uint8_t byte = 1;
@@ -73,7 +71,7 @@ Status OpenExisting(FileSystem& fs, const CodePage& cp, const std::string& archi
     // that of the file it reads.
     old.stamped = fs.Identify(archivePath, old.stamp) == IoError::None && old.stamp.size == old.reader->Size();
     if (old.stamped) {
-        std::optional<KnownArchive> known = archive_cache::Take(CacheKey(cp, archivePath), old.stamp);
+        std::optional<KnownArchive> known = archive_cache::Take(archive_cache::Key(cp, archivePath), old.stamp);
         // A last look at the one byte everything hangs on.
         if (known && EndMarkerAt(*old.reader, known->endMarkerAt)) {
             old.members = std::move(known->members);
@@ -210,7 +208,7 @@ Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
     // set the last-write time only then.
     if (known && fs.Identify(archivePath, known->stamp) == IoError::None &&
         known->stamp.size == known->endMarkerAt + 1)
-        archive_cache::Remember(CacheKey(cp, archivePath), std::move(*known));
+        archive_cache::Remember(archive_cache::Key(cp, archivePath), std::move(*known));
     return {};
 }
 
@@ -242,7 +240,7 @@ Status RunAdd(FileSystem& fs, const CodePage& cp, const Command& command, Progre
         if (Status s = collector.Collect(base, member); !s.Ok()) {
             // Nothing was written: what is known of the archive still holds.
             if (old.stamped)
-                archive_cache::Remember(CacheKey(cp, archivePath),
+                archive_cache::Remember(archive_cache::Key(cp, archivePath),
                                         {old.stamp, std::move(old.members), old.endMarkerAt});
             return s;
         }

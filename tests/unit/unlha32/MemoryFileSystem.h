@@ -102,6 +102,18 @@ public:
         AddFile(path, std::vector<uint8_t>(text.begin(), text.end()), attributes);
     }
 
+    // The disk as a kill would leave it: no handle open, no fault armed.
+    MemoryFileSystem AfterKill() const
+    {
+        MemoryFileSystem f;
+        f.cwd = cwd;
+        f.temporariesCreated = temporariesCreated;
+        f.nodes_ = nodes_;
+        for (auto& [key, node] : f.nodes_)
+            node.writers = 0;
+        return f;
+    }
+
     Node* Find(const std::string& path)
     {
         auto it = nodes_.find(Key(path));
