@@ -82,11 +82,11 @@ Status AppendTarget::Begin()
     return {};
 }
 
-Status AppendTarget::PutByte(uint64_t offset, uint8_t value)
+Status AppendTarget::PutBytes(uint64_t offset, const uint8_t* data, size_t size)
 {
     IoError e = file_->Seek(offset);
     if (e == IoError::None)
-        e = file_->Write(&value, 1);
+        e = file_->Write(data, size);
     if (e == IoError::None)
         e = file_->Flush();
     return e == IoError::None ? Status{} : WriteFailure(e, archivePath_);
@@ -104,11 +104,11 @@ Status AppendTarget::Commit()
         Abandon();
         return message::Internal(archivePath_);
     }
-    Status s;
-    if (length[1] != 0)
-        s = PutByte(endMarkerAt_ + 1, length[1]);
-    if (s.Ok())
-        s = PutByte(endMarkerAt_, length[0]);
+    // Both bytes in one write: a reader that meets "00 nn" with nn not zero
+    // must take it for a level-2 header of 256 * nn bytes and, when that does
+    // not hold together, for a damaged archive; so the file never passes
+    // through that state. A kill lands before or after the write, never in it.
+    Status s = PutBytes(endMarkerAt_, length.data(), length.size());
     if (!s.Ok()) {
         Abandon();
         return s;

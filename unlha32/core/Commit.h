@@ -108,7 +108,7 @@ private:
     };
 
     ArchiveFile& File() override { return *file_; }
-    Status PutByte(uint64_t offset, uint8_t value);
+    Status PutBytes(uint64_t offset, const uint8_t* data, size_t size);
 
     std::unique_ptr<ArchiveFile> file_;
     uint64_t endMarkerAt_;

@@ -177,15 +177,13 @@ TEST_F(CommitTest, AKillAtAnyMomentLeavesTheOldArchiveOrTheNewOne)
             const Bytes& data = state.Find(kArchive)->data;
             if (data != after) {
                 // The old archive to every reader: its bytes up to the end
-                // marker, and after it either two zeros (where 7-Zip stops
-                // too) or, between the two commit writes, the complete new
-                // members.
+                // marker, then a second zero (where 7-Zip stops too) and
+                // whatever part of the new members was written.
                 ASSERT_GE(data.size(), before.size()) << at;
                 EXPECT_TRUE(std::equal(before.begin(), before.end(), data.begin())) << at;
                 EXPECT_EQ(old, Paths(ListArchive(data))) << at;
-                if (data.size() > end + 1 && data[end + 1] != 0)
-                    EXPECT_TRUE(std::equal(data.begin() + end + 1, data.end(), after.begin() + end + 1,
-                                           after.end())) << at;
+                if (data.size() > end + 1)
+                    EXPECT_EQ(0, data[end + 1]) << at;
             }
             lha::Status s = Add(state, c.members);
             ASSERT_TRUE(s.Ok()) << at << ": " << s.message;
