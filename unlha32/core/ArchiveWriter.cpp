@@ -2,6 +2,7 @@
 
 #include "ArchiveHeader.h"
 #include "IoStatus.h"
+#include "Lh5Tuning.h"
 
 #include <algorithm>
 #include <thread>
@@ -13,6 +14,12 @@ namespace {
 unsigned DefaultThreads()
 {
     return std::clamp(std::thread::hardware_concurrency(), 1u, ArchiveWriter::kMaxThreads);
+}
+
+// Members of several encoder segments may go ahead (see ArchiveWriter.h).
+bool LargeMembersAhead()
+{
+    return std::thread::hardware_concurrency() <= 2;
 }
 
 bool IsFile(const WriteStep& step)
@@ -41,6 +48,9 @@ Status ArchiveWriter::Write(InputFile* oldArchive, const std::vector<WriteStep>&
     failure_ = {};
     error_ = nullptr;
     aheadHeld_ = 0;
+    // Both ways of packing use the encoder's default tuning, whose segment
+    // size tells which members are a single segment.
+    aheadLargest_ = LargeMembersAhead() ? aheadBudget_ : lh5::kDefaultTuning.segmentSize;
 
     unsigned newMembers = 0;
     size_t files = 0;
@@ -149,7 +159,7 @@ size_t ArchiveWriter::PickAhead() const
         if (slot.state != State::Free || slot.onlyInTurn || !IsFile(*slot.step))
             continue;
         uint64_t size = slot.step->added->info.size;
-        if (size == 0 || size > aheadBudget_ - aheadHeld_)
+        if (size == 0 || size > aheadLargest_ || size > aheadBudget_ - aheadHeld_)
             continue;
         if (best == kNone || size > bestSize) {
             best = i;

@@ -7,12 +7,19 @@
 // several new members are packed at once: the member whose turn it is streams
 // straight into the file, while the other threads compress later members into
 // memory, to be written when their turn comes. The one whose turn it is may
-// be of any size (its encoder keeps its own segment threads); a member goes to
-// memory only if it fits, with the others held there, in a fixed budget
-// (compressed data is never larger than the file it came from), and is taken
-// from the next few dozen steps, largest first, so that a big member does not
-// run alone at the end. The archive's bytes do not depend on which thread did
-// what, nor on how many there were.
+// be of any size, and its encoder runs its own segment threads. A member goes
+// to memory only if it fits, with the others held there, in a fixed budget
+// (compressed data is never larger than the file it came from), and it is
+// taken from the next few dozen steps, largest first, so that a big member
+// does not run alone at the end. It must also be a single encoder segment,
+// which its encoder compresses on the calling thread in a few MiB, unless
+// the machine has at most two hardware threads: there an encoder keeps one
+// segment in flight (Lh5Encoder.h) and cannot fill the machine alone, and
+// two such encoders take little memory. On a larger machine the member in its
+// turn has segment threads for more cores, and several encoders with their
+// segments in flight would take too much (measured: 50 to 60 MiB with three).
+// The archive's bytes do not depend on which thread did what, nor on how
+// many there were.
 //
 // Failures come out as a sequential run would report them: the first in step
 // order. Work done ahead that failed is thrown away and the member packed
@@ -64,8 +71,11 @@ public:
     // How far past the member whose turn it is a thread looks for work.
     static constexpr size_t kLookahead = 64;
     // Threads packing at once by default: one per hardware thread, but no
-    // more than this, for memory: each has an encoder (below 10 MiB) and a
-    // chunk buffer, so with the budget above the peak stays below 64 MiB.
+    // more than this, for memory. The encoder of the member in its turn takes
+    // up to about 17 MiB (four segments in flight, on eight hardware threads
+    // or more), each other thread about 3.5 MiB (an encoder of one segment and
+    // a chunk buffer): with the budget above, below 50 MiB in all. With two
+    // hardware threads each of the two encoders takes about 6 MiB.
     static constexpr unsigned kMaxThreads = 4;
 
     ArchiveWriter(FileSystem& fs, OutputFile& out, const std::string& archivePath, bool keepAttributes,
@@ -141,6 +151,7 @@ private:
     Status failure_;
     std::exception_ptr error_;  // thrown by the step at head_ in its turn
     uint64_t aheadHeld_ = 0;
+    uint64_t aheadLargest_ = 0;  // size of the largest member that may go ahead
 };
 
 }  // namespace lha
