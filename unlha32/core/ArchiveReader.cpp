@@ -283,7 +283,14 @@ ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<Archived
             // look like such a header but do not hold together are a damaged
             // member, not the end: taking them for the end would drop it and
             // all after it.
-            if (parsed.looksLevel2)
+            // Two zeros are the end whatever follows: no header is 0 bytes
+            // long, and an append in progress (or cut short by a kill) keeps
+            // exactly these two bytes zero in front of the members it adds.
+            std::vector<uint8_t> two;
+            bool endForSure = pos + 1 >= size || (ReadAt(file, pos, 2, two, ioFailed) && two[1] == 0);
+            if (ioFailed)
+                return ScanResult::ReadFailed;
+            if (parsed.looksLevel2 && !endForSure)
                 return members.empty() ? ScanResult::NotArchive : ScanResult::Damaged;
             // A file that starts with the marker and goes on is not an
             // archive we wrote or could safely extend.
