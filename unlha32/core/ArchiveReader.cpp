@@ -269,7 +269,7 @@ ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<Archived
     bool ioFailed = false;
     while (pos < size) {
         std::vector<uint8_t> first;
-        if (!ReadAt(file, pos, 1, first, ioFailed))
+        if (!ReadAt(file, pos, static_cast<size_t>(std::min<uint64_t>(2, size - pos)), first, ioFailed))
             return ScanResult::ReadFailed;
         Parsed parsed;
         bool isMember = ParseMember(file, cp, pos, size, parsed, ioFailed);
@@ -283,7 +283,9 @@ ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<Archived
             // look like such a header but do not hold together are a damaged
             // member, not the end: taking them for the end would drop it and
             // all after it.
-            if (parsed.looksLevel2)
+            // No header is 0 bytes long, though: 00 00 is the end whatever
+            // follows (an append in place keeps it so until it commits).
+            if (parsed.looksLevel2 && first.size() > 1 && first[1] != 0)
                 return members.empty() ? ScanResult::NotArchive : ScanResult::Damaged;
             // A file that starts with the marker and goes on is not an
             // archive we wrote or could safely extend.

@@ -94,22 +94,19 @@ Status AppendTarget::PutByte(uint64_t offset, uint8_t value)
 
 Status AppendTarget::Commit()
 {
-    // The first new header's length is never below 22, and its low byte is
-    // never 0 (a header of 256, 512... bytes is written one byte longer);
-    // anything else would leave the end marker where it is, or mean the
-    // writer did not start at the end marker.
+    // The low byte of a level-2 header's length is never 0 (a header of 256,
+    // 512... bytes is written one byte longer), and the updater appends only
+    // when the first new header is shorter than 256 bytes: the high byte is 0
+    // already, and the one-byte write below turns the old archive into the
+    // new one. Anything else would mean the writer did not start at the end
+    // marker.
     const std::array<uint8_t, 2>& length = held_.Bytes();
-    assert(held_.Complete() && length[0] != 0);
-    if (!held_.Complete() || length[0] == 0) {
+    assert(held_.Complete() && length[0] != 0 && length[1] == 0);
+    if (!held_.Complete() || length[0] == 0 || length[1] != 0) {
         Abandon();
         return message::Internal(archivePath_);
     }
-    Status s;
-    if (length[1] != 0)
-        s = PutByte(endMarkerAt_ + 1, length[1]);
-    if (s.Ok())
-        s = PutByte(endMarkerAt_, length[0]);
-    if (!s.Ok()) {
+    if (Status s = PutByte(endMarkerAt_, length[0]); !s.Ok()) {
         Abandon();
         return s;
     }
