@@ -44,11 +44,12 @@
  *
  * Members that replace none are added in place: they are written after the
  * archive's last member while its end marker stays where it was, and only
- * the final write of two bytes (the first new header's length, after the
+ * the final write of one byte (the first of the first new header, after the
  * data is flushed and checked) makes them part of it. Anything else (a
- * replacement, a new archive, an archive followed by stray bytes) is written
- * to a temporary file in the archive's folder and renamed over the old one
- * only when complete. Either way each member written is read back from the
+ * replacement, a new archive, an archive followed by stray bytes, a first
+ * new member whose header is 256 bytes or longer) is written to a temporary
+ * file in the archive's folder and renamed over the old one only when
+ * complete. Either way each member written is read back from the
  * disk and decoded before that; one that does not come back as its file
  * ends the call with UNLHA_ERROR_VERIFY.
  *
