@@ -161,6 +161,47 @@ Bytes Mixed(size_t size)
     return out;
 }
 
+// Six bits of randomness per byte (like base64): next to no matches, so the
+// chunks go out as literals, but their Huffman code must still save a quarter.
+Bytes Base64Like(size_t size, uint32_t seed)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 engine(seed);
+    Bytes out(size);
+    for (auto& b : out)
+        b = uint8_t(alphabet[uint32_t(engine()) % 64]);
+    return out;
+}
+
+// With the small tuning's chunks of 3,000: random bytes (literal-only
+// chunks), then repeating text from 6,000 that runs 10 bytes past the chunk
+// boundary at 9,000, then random bytes again. The parse of the text chunk ends
+// with a match reaching 10 bytes into a chunk that goes out as literals.
+Bytes MatchIntoLiteralChunk()
+{
+    Bytes out = Random(6000, 14);
+    std::string text;
+    while (text.size() < 3010)
+        text += "the member of the archive is written in blocks; ";
+    out.insert(out.end(), text.begin(), text.begin() + 3010);
+    Bytes rest = Random(6000, 15);
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+// Incompressible and compressible stretches of a few chunks each: chunks
+// change between the literal-only path and the parse.
+Bytes RandomAndText(size_t size)
+{
+    Bytes out;
+    for (uint32_t part = 0; out.size() < size; ++part) {
+        Bytes piece = part % 2 == 0 ? Random(40000 + 777 * part, 30 + part) : TextLike(30000, 40 + part);
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    out.resize(size);
+    return out;
+}
+
 // Short inputs of random structure and size: tiny blocks, lone symbols,
 // single distances and every ending bit phase turn up among them.
 Bytes SmallRandomStructure(uint32_t seed)
@@ -226,6 +267,10 @@ std::vector<Case> Cases()
         {"small_chunk_plus", [] { return TextLike(3001, 12); }, true},
         {"small_many_segs", [] { return Mixed(150003); }, true},
         {"small_random_segs", [] { return Random(61000, 13); }, true},
+        {"base64_like", [] { return Base64Like(100000, 17); }},
+        {"random_and_text", [] { return RandomAndText(300000); }},
+        {"small_match_into_literals", MatchIntoLiteralChunk, true},
+        {"small_random_and_text", [] { return RandomAndText(100000); }, true},
     };
     // Runs of 256..300 bytes: the lengths at which one extractor used to lose
     // the last token when the stream ended on a byte boundary.
@@ -377,6 +422,31 @@ TEST(Lh5Encoder, OutputDependsOnlyOnTheInput)
     lh5::Tuning serial = lh5::kDefaultTuning;
     serial.pipeline = false;
     EXPECT_EQ(Encode(input, serial).packed, reference);
+
+    // The same with chunks that skip the parse among those that do not.
+    Bytes mixed = RandomAndText(400000);
+    Bytes mixedReference = Encode(mixed, lh5::kDefaultTuning).packed;
+    EXPECT_EQ(Encode(mixed, lh5::kDefaultTuning, UINT64_MAX, 5000).packed, mixedReference);
+    EXPECT_EQ(Encode(mixed, serial).packed, mixedReference);
+}
+
+TEST(Lh5Encoder, RepeatFreeChunksStillGetAHuffmanCode)
+{
+    // Chunks without matches go out as literals; their code must still use
+    // the skewed byte counts (6 bits of 8), or such files would be stored.
+    Bytes input = Base64Like(200000, 18);
+    Encoded encoded = Encode(input, lh5::kDefaultTuning);
+    ASSERT_TRUE(encoded.ok);
+    EXPECT_LT(encoded.packed.size(), input.size() * 77 / 100);
+
+    // The probe changes no byte of the output of data that has matches, and
+    // on data without any only skips work: the parse finds nothing to gain.
+    lh5::Tuning noProbe = lh5::kDefaultTuning;
+    noProbe.literalOnlyPermille = 0;
+    Bytes text = TextLike(100000, 19);
+    EXPECT_EQ(Encode(text, lh5::kDefaultTuning).packed, Encode(text, noProbe).packed);
+    Encoded probed = Encode(input, lh5::kDefaultTuning), parsed = Encode(input, noProbe);
+    EXPECT_LE(probed.packed.size(), parsed.packed.size() + parsed.packed.size() / 200);
 }
 
 TEST(Lh5Encoder, OutputLimitStopsEarlyAndReportsFailure)

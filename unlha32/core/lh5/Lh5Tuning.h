@@ -27,6 +27,10 @@ struct Tuning {
     size_t segmentSize;
     // Run the match finder on its own thread, a chunk ahead of the parser.
     bool pipeline;
+    // A chunk in which fewer than this many positions per thousand start a
+    // 4-byte repeat (RepeatProbe.h) is sent as literals, without finding
+    // matches or parsing; 0 turns the probe off.
+    uint32_t literalOnlyPermille;
 };
 
 // Chosen on a 2.9 MB mixed corpus (text, HTML, tables, a PDF, a JPEG):
@@ -44,6 +48,7 @@ inline constexpr Tuning kDefaultTuning{
     .firstPasses = 3,
     .segmentSize = 768 * 1024,
     .pipeline = true,
+    .literalOnlyPermille = 5,
 };
 
 }  // namespace lha::lh5

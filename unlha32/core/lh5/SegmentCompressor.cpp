@@ -98,7 +98,10 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
             carry_ -= end - start;
             return;
         }
-        ParseChunk(start, end, found, haveModel_ ? tuning_.passes : tuning_.firstPasses);
+        if (found.literalOnly)
+            LiteralChunk(start, end);
+        else
+            ParseChunk(start, end, found, haveModel_ ? tuning_.passes : tuning_.firstPasses);
         AddToBlocks(writer);
     };
     auto findRange = [&](size_t chunk, ChunkMatches& found) {
@@ -203,6 +206,13 @@ void SegmentCompressor::InsertHistory(size_t historyStart, size_t historySize)
 void SegmentCompressor::FindChunkMatches(size_t start, size_t end, ChunkMatches& out)
 {
     const size_t n = end - start;
+    if (tuning_.literalOnlyPermille != 0) {
+        const size_t lookBack = start > kWindowSize ? start - kWindowSize : 0;
+        const size_t repeats = probe_.CountRepeats(buffer_, lookBack, start, end);
+        out.literalOnly = repeats * 1000 < n * tuning_.literalOnlyPermille;
+        if (out.literalOnly)
+            return;
+    }
     // The finder reports at most maxDepth matches per position.
     const size_t needed = n * tuning_.maxDepth;
     if (out.capacity < needed) {
@@ -318,6 +328,17 @@ void SegmentCompressor::ParseChunk(size_t start, size_t end, const ChunkMatches&
         model_->SetFrom(*plan_);
     }
     carry_ = overshoot;
+}
+
+void SegmentCompressor::LiteralChunk(size_t start, size_t end)
+{
+    chunkTokens_.clear();
+    for (size_t pos = start + carry_; pos < end; ++pos)
+        chunkTokens_.push_back(Token::Literal(buffer_[pos]));
+    carry_ = 0;
+    chunkCounts_ = SymbolCounts{};
+    chunkCounts_.Add(chunkTokens_.data(), chunkTokens_.size());
+    plan_->Build(chunkCounts_);
 }
 
 void SegmentCompressor::AddToBlocks(BitWriter& out)
