@@ -82,9 +82,12 @@ private:
     void FindAllMatchesPipelined(size_t historyStart, size_t historySize);
     void ParseChunk(size_t start, size_t end, const ChunkMatches& found, int passes);
     void LiteralChunk(size_t start, size_t end);
+    // Runs the parse passes over a chunk from the current model; returns how
+    // far the last match runs past end.
+    size_t RunPasses(size_t start, size_t end, const ChunkMatches& found, int passes);
     // Parses [start + first, end); returns how far its last match runs past end.
     size_t RunParse(size_t start, size_t first, size_t end, const ChunkMatches& found, const CostModel& model,
-                    std::vector<Token>& tokens);
+                    uint32_t scanLimit, std::vector<Token>& tokens);
     void AddToBlocks(BitWriter& out);
     void FlushBlock(BitWriter& out);
 
