@@ -22,7 +22,9 @@
 # all files (`gzip -6 -c FILES`), which compresses each file separately, like
 # the archive's members. Times are hyperfine means of BENCH_RUNS runs (default
 # 5) after a warm-up; the load average before each set is printed with it,
-# since the machine may be shared. BENCH_SETS_ONLY=1 builds the sets and stops
+# since the machine may be shared: on a busy machine lzhpack cannot get the
+# cores it would use, and the processor time ratio (printed too) is the steadier
+# figure. BENCH_SETS_ONLY=1 builds the sets and stops
 # (for profiling on them).
 set -euo pipefail
 
@@ -197,9 +199,43 @@ print(f"size   lzhpack {ours} bytes   jlha a {jlha} bytes   ratio {ours / jlha:.
 print(f"       gzip -6 (per file, for reference) {gz} bytes")
 for n in ("lzhpack", "jlha", "gzip"):
     print(f"time   {n:8s} {t[n] * 1000:8.1f} ms +- {sd[n] * 1000:.1f}")
+cpu = {n: times[n]["user"] + times[n]["system"] for n in t}
 print(f"speed  lzhpack / gzip -6 = {t['lzhpack'] / t['gzip']:.3f} (target <= 1.0)")
+print(f"cpu    lzhpack / gzip -6 = {cpu['lzhpack'] / cpu['gzip']:.3f} (user + system; lzhpack may use every core)")
 print(f"memory lzhpack peak RSS {rss_kb / 1024:.1f} MiB (target < 64)")
 PY
+    if [ "$name" = mixed ]; then
+        python3 - "$work/ours.lzh" "$work/jlha.lzh" <<'PY'
+# Packed data per kind of file (the name's prefix), headers left out.
+import collections, struct, sys
+
+def members(path):
+    data, pos, out = open(path, "rb").read(), 0, {}
+    while pos < len(data) and data[pos] != 0:
+        total, (packed,) = struct.unpack_from("<H", data, pos)[0], struct.unpack_from("<I", data, pos + 7)
+        method, at, size, name = data[pos + 2:pos + 7].decode(), pos + 24, None, None
+        size = struct.unpack_from("<H", data, at)[0]
+        at += 2
+        while size:
+            if data[at] == 1:
+                name = data[at + 1:at + size - 2].decode("latin-1")
+            at += size - 2
+            size = struct.unpack_from("<H", data, at)[0]
+            at += 2
+        out[name] = (packed, method)
+        pos += total + packed
+    return out
+
+ours, jlha = members(sys.argv[1]), members(sys.argv[2])
+kinds = collections.defaultdict(lambda: [0, 0, 0])
+for name, (packed, method) in ours.items():
+    kind = kinds[name.split("-")[0]]
+    kind[0] += packed
+    kind[1] += jlha[name][0]
+    kind[2] += method == "-lh0-"
+print("kinds  " + "  ".join(f"{k} {o / j:.3f}" + (f" ({s} stored)" if s else "") for k, (o, j, s) in sorted(kinds.items())))
+PY
+    fi
 }
 
 for name in "${sets[@]}"; do

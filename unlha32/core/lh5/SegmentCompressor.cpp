@@ -324,7 +324,8 @@ void SegmentCompressor::ParseChunk(size_t start, size_t end, const ChunkMatches&
     // when data that matches well follows data that did not, matches look
     // too dear to try, stay unused, and stay dear. A chunk whose positions
     // mostly have matches but whose parse used few of them is parsed again
-    // from the rough model, and the cheaper result is kept.
+    // from the rough model, and the result with fewer bits is kept (the two
+    // may end a few bytes apart past the chunk; close enough to choose).
     uint64_t matchedBytes = 0;
     for (const Token& t : chunkTokens_)
         matchedBytes += t.IsMatch() ? t.value : 0;

@@ -10,7 +10,11 @@
 // chunk, pricing literals, lengths and distances with the code lengths
 // of a previous pass (bits per symbol plus the exact extra bits). The chunk
 // is re-parsed with the code lengths its own last parse produced, so prices
-// converge on the chunk's statistics. The next chunk starts from them.
+// converge on the chunk's statistics. The next chunk starts from them. Passes
+// before the last only gather statistics and price fewer lengths
+// (Tuning::earlyScanLength). A chunk whose parse used few of the matches its
+// positions have may be stuck in the prices of earlier, different data: it is
+// parsed again from a rough model and the cheaper result is kept.
 //
 // Pipeline. With Tuning::pipeline the match finder runs on a second thread one
 // chunk ahead of the parser (two match slots). The finder's state depends only
