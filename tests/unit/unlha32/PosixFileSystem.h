@@ -2,6 +2,8 @@
 // real archives to real extractors. Paths use '\' like Windows ones
 // ("\tmp\x\a.txt" is /tmp/x/a.txt); names are raw bytes, so Shift-JIS names
 // with 0x5C trail bytes exist on disk exactly as an archive stores them.
+// Files written through it carry an exclusive flock while open, which stands
+// in for Windows' missing delete sharing: Remove refuses a locked file.
 #pragma once
 
 #include "CodePage.h"
@@ -9,10 +11,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +87,29 @@ public:
         return IoError::None;
     }
 
+    IoError ListStartingWith(const std::string& folder, const std::string& namePrefix,
+                             std::vector<FolderEntry>& entries) override
+    {
+        if (IoError e = ListFolder(folder, entries); e != IoError::None)
+            return e;
+        std::string prefix = FoldCase(CodePage::Cp932(), namePrefix);
+        std::erase_if(entries, [&](const FolderEntry& e) {
+            return !FoldCase(CodePage::Cp932(), e.name).starts_with(prefix);
+        });
+        return IoError::None;
+    }
+
+    IoError Identify(const std::string& path, FileStamp& stamp) override
+    {
+        struct stat st;
+        if (stat(Native(path).c_str(), &st) != 0)
+            return IoError::NotFound;
+        stamp = {static_cast<uint64_t>(st.st_size),
+                 static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec),
+                 static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+        return IoError::None;
+    }
+
     IoError OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override
     {
         FILE* f = std::fopen(Native(path).c_str(), "rb");
@@ -91,14 +120,25 @@ public:
     }
 
     IoError CreateTemporary(const std::string& folder, const std::string& namePrefix,
-                            std::unique_ptr<OutputFile>& file, std::string& path) override
+                            std::unique_ptr<ArchiveFile>& file, std::string& path) override
     {
-        path = JoinPath(CodePage::Cp932(), folder, namePrefix + "0.tmp");
-        FILE* f = std::fopen(Native(path).c_str(), "w+bx");
-        if (!f)
-            return IoError::AccessDenied;
-        file = std::make_unique<Output>(f);
-        return IoError::None;
+        for (int n = 0; n < 100; ++n) {
+            path = JoinPath(CodePage::Cp932(), folder, namePrefix + std::to_string(n) + ".tmp");
+            int fd = open(Native(path).c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+            if (fd >= 0)
+                return Hold(fd, path, file);
+            if (errno != EEXIST)
+                return IoError::AccessDenied;
+        }
+        return IoError::Other;
+    }
+
+    IoError OpenUpdate(const std::string& path, std::unique_ptr<ArchiveFile>& file) override
+    {
+        int fd = open(Native(path).c_str(), O_RDWR);
+        if (fd < 0)
+            return errno == ENOENT ? IoError::NotFound : IoError::AccessDenied;
+        return Hold(fd, path, file);
     }
 
     IoError Replace(const std::string& source, const std::string& target) override
@@ -106,7 +146,19 @@ public:
         return std::rename(Native(source).c_str(), Native(target).c_str()) == 0 ? IoError::None : IoError::Other;
     }
 
-    void Remove(const std::string& path) override { std::remove(Native(path).c_str()); }
+    IoError Remove(const std::string& path) override
+    {
+        int fd = open(Native(path).c_str(), O_RDONLY);
+        if (fd < 0)
+            return IoError::NotFound;
+        IoError e = IoError::None;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+            e = IoError::Locked;
+        else if (unlink(Native(path).c_str()) != 0)
+            e = IoError::AccessDenied;
+        close(fd);
+        return e;
+    }
 
 private:
     static FileInfo Info(const struct stat& st)
@@ -144,39 +196,108 @@ private:
         FILE* f_;
     };
 
-    class Output : public OutputFile {
+    // Buffers small writes into large ones, as the Windows file does.
+    class File : public ArchiveFile {
     public:
-        explicit Output(FILE* f) : f_(f) {}
-        ~Output() override
+        File(int fd, std::string native) : fd_(fd), native_(std::move(native)) { buffer_.reserve(kBufferSize); }
+        ~File() override
         {
-            if (f_)
-                std::fclose(f_);
+            if (fd_ >= 0)
+                close(fd_);
         }
         IoError Write(const uint8_t* data, size_t size) override
         {
-            return std::fwrite(data, 1, size, f_) == size ? IoError::None : IoError::DiskFull;
+            if (buffer_.size() + size > kBufferSize)
+                if (IoError e = Drain(); e != IoError::None)
+                    return e;
+            if (size >= kBufferSize)
+                return WriteAt(data, size, position_) ? (position_ += size, IoError::None) : IoError::DiskFull;
+            buffer_.insert(buffer_.end(), data, data + size);
+            position_ += size;
+            return IoError::None;
         }
-        uint64_t Position() const override { return static_cast<uint64_t>(ftello(f_)); }
+        uint64_t Position() const override { return position_; }
         IoError Seek(uint64_t offset) override
         {
-            return fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0 ? IoError::None : IoError::Other;
+            if (IoError e = Drain(); e != IoError::None)
+                return e;
+            position_ = offset;
+            return IoError::None;
         }
         IoError Truncate() override
         {
-            std::fflush(f_);
-            return ftruncate(fileno(f_), ftello(f_)) == 0 ? IoError::None : IoError::Other;
+            if (IoError e = Drain(); e != IoError::None)
+                return e;
+            return ftruncate(fd_, static_cast<off_t>(position_)) == 0 ? IoError::None : IoError::Other;
+        }
+        IoError Flush() override
+        {
+            if (IoError e = Drain(); e != IoError::None)
+                return e;
+            return fsync(fd_) == 0 ? IoError::None : IoError::Other;
+        }
+        IoError OpenReader(std::unique_ptr<InputFile>& reader) override
+        {
+            FILE* f = std::fopen(native_.c_str(), "rb");
+            if (!f)
+                return IoError::Other;
+            reader = std::make_unique<Input>(f);
+            return IoError::None;
+        }
+        IoError CutTo(uint64_t size) override
+        {
+            buffer_.clear();
+            position_ = size;
+            return ftruncate(fd_, static_cast<off_t>(size)) == 0 && fsync(fd_) == 0 ? IoError::None : IoError::Other;
         }
         IoError Close() override
         {
-            bool ok = std::fflush(f_) == 0 && fsync(fileno(f_)) == 0;
-            ok = std::fclose(f_) == 0 && ok;
-            f_ = nullptr;
-            return ok ? IoError::None : IoError::Other;
+            IoError e = Flush();
+            if (close(fd_) != 0 && e == IoError::None)
+                e = IoError::Other;
+            fd_ = -1;
+            return e;
         }
 
     private:
-        FILE* f_;
+        static constexpr size_t kBufferSize = 1 << 20;
+
+        bool WriteAt(const uint8_t* data, size_t size, uint64_t at)
+        {
+            while (size > 0) {
+                ssize_t n = pwrite(fd_, data, size, static_cast<off_t>(at));
+                if (n <= 0)
+                    return false;
+                data += n;
+                size -= static_cast<size_t>(n);
+                at += static_cast<uint64_t>(n);
+            }
+            return true;
+        }
+        IoError Drain()
+        {
+            if (buffer_.empty())
+                return IoError::None;
+            bool ok = WriteAt(buffer_.data(), buffer_.size(), position_ - buffer_.size());
+            buffer_.clear();
+            return ok ? IoError::None : IoError::DiskFull;
+        }
+
+        int fd_;
+        std::string native_;
+        std::vector<uint8_t> buffer_;
+        uint64_t position_ = 0;
     };
+
+    static IoError Hold(int fd, const std::string& path, std::unique_ptr<ArchiveFile>& file)
+    {
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return IoError::Locked;
+        }
+        file = std::make_unique<File>(fd, Native(path));
+        return IoError::None;
+    }
 };
 
 }  // namespace lha::test
