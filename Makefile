@@ -39,8 +39,8 @@ bench: setup
 	cmake --build $(BENCH) -j$(JOBS) --target lzhpack
 	LZHPACK=$(abspath $(BENCH))/unlha32/tools/lzhpack bash bench/bench.sh $(CORPUS)
 
-# Fuzzes the archiver library's command parser and archive reader (clang's
-# libFuzzer) for FUZZ_SECONDS.
+# Fuzzes the archiver library's command parser, archive reader and -lh5-
+# decoder (clang's libFuzzer) for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
 fuzz: setup
 	bash tests/fuzz/run.sh $(FUZZ_SECONDS)

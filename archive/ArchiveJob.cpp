@@ -3,6 +3,8 @@
 #include "common/PathSplit.h"
 #include "unlha32/include/unlha32.h"
 
+#include <algorithm>
+
 namespace archive {
 
 using path::EndsWithSeparator;
@@ -90,21 +92,241 @@ std::string QuoteIfBlank(const std::string& text)
     return text.find(' ') == std::string::npos ? text : "\"" + text + "\"";
 }
 
+namespace {
+
+// ASCII letters folded and '/' made '\', double-byte characters left whole (a
+// trail byte may have a letter's code): two spellings of one folder give the
+// same key, as Windows compares names without regard to case. Components the
+// find functions returned already have the disk's spelling; what the user
+// typed (the drive letter, a share's server and name) is ASCII in practice.
+std::string Key(std::string_view text)
+{
+    std::string key(text);
+    for (size_t i = 0; i < key.size(); i += path::CharLength(key, i)) {
+        if (path::CharLength(key, i) == 2)
+            continue;
+        if (key[i] >= 'A' && key[i] <= 'Z')
+            key[i] = static_cast<char>(key[i] - 'A' + 'a');
+        else if (key[i] == '/')
+            key[i] = '\\';
+    }
+    return key;
+}
+
+bool IsSeparatorByte(char c) { return c == '\\' || c == '/'; }
+
+// The root a folder path starts with: \\server\share\, C:\, C: (the drive's
+// current folder), \ (the current drive's root) or nothing (relative).
+// Folders under different roots have no folder in common.
+size_t RootLength(std::string_view folder)
+{
+    auto separatorAt = [&](size_t i) { return i < folder.size() && IsSeparatorByte(folder[i]); };
+    if (separatorAt(0) && separatorAt(1)) {
+        int seen = 0;
+        for (size_t i = 2; i < folder.size(); i += path::CharLength(folder, i))
+            if (separatorAt(i) && ++seen == 2)
+                return i + 1;
+        return folder.size();
+    }
+    if (folder.size() >= 2 && folder[1] == ':' && !path::IsLeadByte(static_cast<unsigned char>(folder[0])))
+        return separatorAt(2) ? 3 : 2;
+    return separatorAt(0) ? 1 : 0;
+}
+
+// A folder path as ParentDirectoryOf gives it, taken apart at its real
+// separators (the second byte of 表 or ソ is none).
+struct FolderSteps {
+    size_t rootLength = 0;
+    std::string rootKey;
+    std::vector<std::string> keys; // the folders below the root, outermost first
+    std::vector<size_t> ends;      // offset just past each one's separator
+};
+
+FolderSteps StepsOf(const std::string& folder)
+{
+    FolderSteps steps;
+    steps.rootLength = RootLength(folder);
+    steps.rootKey = Key(folder.substr(0, steps.rootLength));
+    std::string name;
+    for (size_t i = steps.rootLength; i < folder.size(); i += path::CharLength(folder, i)) {
+        size_t n = path::CharLength(folder, i);
+        if (n == 1 && IsSeparatorByte(folder[i])) {
+            if (!name.empty()) {
+                steps.keys.push_back(Key(name));
+                steps.ends.push_back(i + 1);
+            }
+            name.clear();
+        } else {
+            name.append(folder, i, n);
+        }
+    }
+    if (!name.empty()) {
+        steps.keys.push_back(Key(name));
+        steps.ends.push_back(folder.size());
+    }
+    return steps;
+}
+
+// Offset in the folder's text where the first `depth` folders below its root end.
+size_t CutAt(const FolderSteps& steps, size_t depth)
+{
+    return depth == 0 ? steps.rootLength : steps.ends[depth - 1];
+}
+
+// What a member puts into the archive, as far as it matters for meeting the
+// members of another base: a file, a folder with everything below it, or a
+// pattern that takes matching names from its folder and below.
+struct Claim {
+    enum Kind { File, Folder, Pattern } kind = File;
+    std::vector<std::string> path; // stored path, keyed; a pattern's folder
+};
+
+struct PlannedMember {
+    std::string given;
+    std::string expanded;
+    std::string parent;
+    FolderSteps steps;
+    std::string text; // as the command names it, unquoted
+    Claim claim;
+    bool leftOut = false;
+};
+
+struct BaseGroup {
+    std::string base;
+    std::vector<size_t> members; // indexes into the planned members, in the order given
+};
+
+bool StartsWith(const std::vector<std::string>& path, const std::vector<std::string>& prefix)
+{
+    return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+// Whether base\path exists; the base itself (an empty path) does.
+bool ExistsBelow(const FileLookup& lookup, const std::string& base, const std::vector<std::string>& path)
+{
+    if (path.empty())
+        return true;
+    std::string full = base;
+    for (size_t i = 0; i < path.size(); ++i)
+        full += (i == 0 ? "" : "\\") + path[i];
+    return PathExists(lookup, full);
+}
+
+// Whether a, taken from aBase, stores a name that b stores too. Only what a
+// find-first-file search can tell is asked: a name inside a folder counts as
+// taken when it exists there. A pattern is taken to claim every name below
+// its folder; its own matching is the library's.
+bool Takes(const FileLookup& lookup, const std::string& aBase, const Claim& a, const Claim& b)
+{
+    if (a.kind == Claim::File)
+        return b.kind != Claim::Pattern && a.path == b.path;
+    if (b.kind != Claim::Pattern && a.path == b.path)
+        return a.kind == Claim::Folder;
+    return StartsWith(b.path, a.path) && ExistsBelow(lookup, aBase, b.path);
+}
+
+// A file where the other needs a folder of the same name: one of them could
+// not be extracted.
+bool InTheWay(const Claim& file, const Claim& other)
+{
+    return file.kind == Claim::File && StartsWith(other.path, file.path) &&
+           (other.path.size() > file.path.size() || other.kind == Claim::Pattern);
+}
+
+bool Meet(const FileLookup& lookup, const std::string& aBase, const Claim& a, const std::string& bBase,
+          const Claim& b)
+{
+    return Takes(lookup, aBase, a, b) || Takes(lookup, bBase, b, a) || InTheWay(a, b) || InTheWay(b, a);
+}
+
+// How many folders below the root two folder paths share.
+size_t CommonDepth(const FolderSteps& a, const FolderSteps& b)
+{
+    auto [inA, inB] = std::mismatch(a.keys.begin(), a.keys.end(), b.keys.begin(), b.keys.end());
+    return static_cast<size_t>(inA - a.keys.begin());
+}
+
+// The member's name relative to the group's base, and what it claims there.
+void NameBelowBase(PlannedMember& m, size_t common)
+{
+    std::string leaf = MemberNameOf(m.expanded);
+    m.text = m.parent.substr(CutAt(m.steps, common)) + leaf;
+    m.claim.path = StepsOf(m.text).keys;
+    if (EndsWithSeparator(m.expanded))
+        m.claim.kind = Claim::Folder;
+    else if (HasWildcard(leaf))
+        m.claim.kind = Claim::Pattern;
+    else
+        m.claim.kind = Claim::File;
+    // The last step of Folder\*.* or of a pattern is what is taken from the
+    // folder, not a stored name.
+    if (m.claim.kind != Claim::File)
+        m.claim.path.pop_back();
+}
+
+// One base per root, in the order the roots first appear: the deepest folder
+// that holds every member under that root. Members keep the folders between
+// it and themselves, so two files of one name from two folders stay two
+// members; from a single folder they are bare names, as they always were.
+std::vector<BaseGroup> GroupUnderCommonBases(std::vector<PlannedMember>& members)
+{
+    std::vector<BaseGroup> groups;
+    std::vector<const FolderSteps*> firsts;
+    for (size_t i = 0; i < members.size(); ++i) {
+        size_t g = 0;
+        while (g < groups.size() && firsts[g]->rootKey != members[i].steps.rootKey)
+            ++g;
+        if (g == groups.size()) {
+            groups.emplace_back();
+            firsts.push_back(&members[i].steps);
+        }
+        groups[g].members.push_back(i);
+    }
+    for (BaseGroup& group : groups) {
+        const PlannedMember& first = members[group.members.front()];
+        size_t common = first.steps.keys.size();
+        for (size_t i : group.members)
+            common = std::min(common, CommonDepth(first.steps, members[i].steps));
+        group.base = first.parent.substr(0, CutAt(first.steps, common));
+        for (size_t i : group.members)
+            NameBelowBase(members[i], common);
+    }
+    return groups;
+}
+
+// Under different roots the bases differ, and the library replaces a stored
+// name that an earlier call wrote: a later member that would meet an earlier
+// one is left out and named, so that the job fails instead of losing a file
+// without a word. Under one base two members meet only when they are one
+// file, which the library takes once.
+void LeaveOutMembersThatMeet(const FileLookup& lookup, const std::vector<BaseGroup>& groups,
+                             std::vector<PlannedMember>& members, std::vector<std::string>& problems)
+{
+    for (size_t g = 1; g < groups.size(); ++g) {
+        for (size_t i : groups[g].members) {
+            PlannedMember& later = members[i];
+            for (size_t h = 0; h < g && !later.leftOut; ++h) {
+                for (size_t j : groups[h].members) {
+                    const PlannedMember& earlier = members[j];
+                    if (earlier.leftOut || !Meet(lookup, groups[h].base, earlier.claim, groups[g].base, later.claim))
+                        continue;
+                    problems.push_back("同じ名前で格納されるため圧縮していません: " + later.given + " (" +
+                                       earlier.given + " と同じ名前)");
+                    later.leftOut = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
 ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archive,
                               const std::vector<std::string>& paths)
 {
     ArchiveJobPlan plan;
-    std::string command;
-    std::string base;
-    size_t membersInBatch = 0;
-    bool started = false;
-
-    auto send = [&] {
-        plan.commands.push_back(command);
-        command = Prefix(archive, base);
-        membersInBatch = 0;
-    };
-
+    std::vector<PlannedMember> members;
     for (const std::string& given : paths) {
         if (given.size() > kMaxPathBytes) {
             plan.problems.push_back("パスが長すぎます: " + given);
@@ -112,38 +334,54 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
         }
         if (!PathExists(lookup, given))
             continue;
-        std::string expanded = ExpandLongPath(lookup, given);
+        PlannedMember m;
+        m.given = given;
+        m.expanded = ExpandLongPath(lookup, given);
         // Expansion fails where a component cannot be searched for (the share
         // of a network path); the path as given still names the file.
-        if (expanded.empty())
-            expanded = given;
-        std::string parent = ParentDirectoryOf(expanded);
-        std::string member = QuoteIfBlank(MemberNameOf(expanded));
-
-        if (!started || parent != base) {
-            if (started)
-                send();
-            base = parent;
-            command = Prefix(archive, base);
-            started = true;
-        } else if (membersInBatch > 0 && command.size() + member.size() + 2 > kCommandSize) {
-            send();
-        }
-        command += " " + member;
-        ++membersInBatch;
-        ++plan.memberCount;
+        if (m.expanded.empty())
+            m.expanded = given;
+        m.parent = ParentDirectoryOf(m.expanded);
+        m.steps = StepsOf(m.parent);
+        members.push_back(std::move(m));
     }
 
-    if (!started) {
+    if (members.empty()) {
         // Nothing to archive: one call with the prefix alone, its base taken
         // from the first path.
+        std::string base;
         if (!paths.empty()) {
             std::string expanded = ExpandLongPath(lookup, paths.front());
             base = ParentDirectoryOf(expanded.empty() ? paths.front() : expanded);
         }
-        command = Prefix(archive, base);
+        plan.commands.push_back(Prefix(archive, base));
+        return plan;
     }
-    plan.commands.push_back(command);
+
+    std::vector<BaseGroup> groups = GroupUnderCommonBases(members);
+    LeaveOutMembersThatMeet(lookup, groups, members, plan.problems);
+
+    for (const BaseGroup& group : groups) {
+        std::string command = Prefix(archive, group.base);
+        size_t membersInBatch = 0;
+        for (size_t i : group.members) {
+            if (members[i].leftOut)
+                continue;
+            std::string member = QuoteIfBlank(members[i].text);
+            if (membersInBatch > 0 && command.size() + member.size() + 2 > kCommandSize) {
+                plan.commands.push_back(command);
+                command = Prefix(archive, group.base);
+                membersInBatch = 0;
+            }
+            command += " " + member;
+            ++membersInBatch;
+            ++plan.memberCount;
+        }
+        // The first group always has members; a later one may have lost all
+        // of them to the check above and then sends nothing.
+        if (membersInBatch > 0)
+            plan.commands.push_back(command);
+    }
     return plan;
 }
 

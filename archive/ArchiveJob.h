@@ -2,8 +2,10 @@
 // command texts handed to the archiver library, one per batch.
 //
 // A command reads  a -rxa1 ARCHIVE  BASE\  member member ...
-// where every member is a bare name relative to BASE (a file name with its
-// extension, or a folder name followed by \*.*). The archive path and the base
+// where every member is named relative to BASE: a file by its name with its
+// extension, a folder by its name followed by \*.*, each behind the folders
+// that lie between BASE and it (Sub\Report.txt, Sub\Old.Files\*.*) when the
+// paths come from more than one folder. The archive path and the base
 // directory are enclosed in double quotes when they contain a blank, and so is
 // every member. A command is kept within kCommandSize bytes (terminator
 // included); the member that would overflow opens the next batch, and a member
@@ -59,14 +61,21 @@ struct ArchiveJobPlan {
     std::vector<std::string> commands; // at least one
     size_t memberCount = 0;
     // Paths refused with the reason, in Shift-JIS, one line each (a path too
-    // long for the ANSI file functions).
+    // long for the ANSI file functions, a path whose stored name a path from
+    // another drive takes).
     std::vector<std::string> problems;
 };
 
 // Works out the batches for archive and paths. Paths that do not exist are
-// skipped. The base directory is the parent folder of the first path that
-// exists; a later path in another folder opens a batch with its own folder as
-// base, so that every member names the file the user gave.
+// skipped. The base directory is the deepest folder that holds every path
+// that exists: their parent folder when they share one, so that members are
+// bare names, else the folder their parents have in common (C:\A\same.txt and
+// C:\B\same.txt give the base C:\ and the members A\same.txt and B\same.txt,
+// which the library stores apart). Paths under different roots (two drives,
+// two network shares) have no such folder: each root gets its own base and
+// batches, in the order the roots first appear, and a path that would be
+// stored under a name a path of an earlier root takes is left out and named in
+// the problems.
 ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archive,
                               const std::vector<std::string>& paths);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target with clang and runs it for SECONDS (default 60),
-# seeded with a few real archives. Not part of make test: a fuzzing run finds
-# things over minutes, not in a test suite's budget.
+# seeded with a few real archives, commands and -lh5- streams. Not part of
+# make test: a fuzzing run finds things over minutes, not in a test suite's
+# budget.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 out=$src/build/fuzz
@@ -11,15 +12,34 @@ clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined \
   -I"$src/unlha32/core" -I"$src/unlha32/core/lh5" -I"$src/tests/unit" \
   "$src"/unlha32/core/*.cpp "$src"/unlha32/core/lh5/*.cpp "$src/tests/fuzz/ArchiveInputFuzz.cpp" \
   -o "$out/archive_input_fuzz" -pthread
-# Seeds: archives from jlha (levels 0, 1, 2) behind the selector byte 0, and a
-# command behind selector 1.
+# Seeds: archives from jlha (levels 0, 1, 2) behind the selector byte 0, a
+# command behind selector 1, the -lh5- data of jlha's members behind selector
+# 2 (with their original size and a piece size) and plain text behind 3.
 seed=$(mktemp -d)
 trap 'rm -rf "$seed"' EXIT
 printf 'hello hello hello\n' >"$seed/a.txt"
 mkdir -p "$seed/dir" && printf 'x' >"$seed/dir/b.txt"
+head -c 3000 "$src/README.md" >"$seed/readme.txt"
 for level in 0 1 2; do
-  (cd "$seed" && jlha "a$level" "l$level.lzh" a.txt dir/b.txt >/dev/null 2>&1) || continue
+  (cd "$seed" && jlha "a$level" "l$level.lzh" a.txt dir/b.txt readme.txt >/dev/null 2>&1) || continue
   { printf '\x00'; cat "$seed/l$level.lzh"; } >"$out/corpus/jlha-level$level"
 done
 printf '\x01a -rxa1 "C:\\My Out\\arc.lzh"  C:\\Work\\  a.txt "My File.txt" Docs\\*.*' >"$out/corpus/command"
+# Level-2 headers: length at 0, method at 2, packed size at 7, original at 11.
+python3 - "$seed/l2.lzh" "$out/corpus" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+pos = n = 0
+while pos + 22 <= len(data) and data[pos] != 0:
+    size, = struct.unpack_from('<H', data, pos)
+    method = data[pos + 2:pos + 7]
+    packed, original = struct.unpack_from('<II', data, pos + 7)
+    if method == b'-lh5-':
+        stream = data[pos + size:pos + size + packed]
+        seed = b'\x02' + struct.pack('<I', original)[:3] + bytes([n * 37 % 256]) + stream
+        open('%s/lh5-stream%d' % (sys.argv[2], n), 'wb').write(seed)
+        n += 1
+    pos += size + packed
+PY
+{ printf '\x03'; cat "$seed/readme.txt"; } >"$out/corpus/round-trip"
 "$out/archive_input_fuzz" -max_total_time="$seconds" -max_len=4096 "$out/corpus"

@@ -28,8 +28,22 @@ names() {
 
 out=$(unlha "a -rxa1 $W\\Out\\arc.lzh  $W\\Work\\ a.txt \"My File.txt\" Docs\\*.*")
 check_eq "first batch" "rc=0" "$(echo "$out" | head -1)"
-out=$(unlha "a -rxa1 $W\\Out\\arc.lzh  $W\\Work\\ 表.txt 資料\\*.*")
+inode=$(stat -c %i "$dir/Out/arc.lzh")
+keep=$(($(stat -c %s "$dir/Out/arc.lzh") - 1))  # all but the end marker
+first=$(head -c "$keep" "$dir/Out/arc.lzh" | md5sum)
+# Leftovers of killed calls for this archive go; a running call's temporary
+# file (held open without delete sharing, here by the driver) stays.
+printf 'killed' >"$dir/Out/arc.lzh.unlha-dead.tmp"
+printf 'running' >"$dir/Out/arc.lzh.unlha-live.tmp"
+out=$(driver unlha-locked "$W\\Out\\arc.lzh.unlha-live.tmp" "a -rxa1 $W\\Out\\arc.lzh  $W\\Work\\ 表.txt 資料\\*.*" |
+  sjis_to_utf8 | tr -d '\r')
 check_eq "second batch" "rc=0" "$(echo "$out" | head -1)"
+check_eq "leftover removed, running call's kept" "arc.lzh.unlha-live.tmp" "$(ls "$dir/Out" | grep '\.tmp$')"
+rm -f "$dir/Out/arc.lzh.unlha-live.tmp"
+# Nothing was replaced: the new members went into the archive itself, after
+# the old ones, which are untouched.
+check_eq "appended in place" "$inode" "$(stat -c %i "$dir/Out/arc.lzh")"
+check_eq "old members untouched" "$first" "$(head -c "$keep" "$dir/Out/arc.lzh" | md5sum)"
 check_eq "batches make one archive" \
   "Docs/ Docs/.hidden.txt Docs/Empty/ Docs/Sub/ Docs/Sub/numbers.txt My File.txt a.txt 表.txt 資料/ 資料/ソフト/ 資料/ソフト/表.txt " \
   "$(names "$dir/Out/arc.lzh")"
@@ -37,6 +51,8 @@ check_eq "batches make one archive" \
 echo "second a, longer than the first" >"$dir/Work/a.txt"
 out=$(unlha "a -rxa1 $W\\Out\\arc.lzh  $W\\Work\\ a.txt")
 check_eq "replacement" "rc=0" "$(echo "$out" | head -1)"
+check_eq "a replacement rewrites the archive" "different" \
+  "$([ "$(stat -c %i "$dir/Out/arc.lzh")" != "$inode" ] && echo different)"
 check_eq "replacement keeps one member" "11" "$(lhasa l "$dir/Out/arc.lzh" | grep -c '^\[WinNT\]')"
 
 x="$dir/x"

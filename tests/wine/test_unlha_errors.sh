@@ -52,9 +52,10 @@ wine cmd /c attrib -r "$W\\Out\\arc.lzh" >/dev/null 2>&1
 
 # A folder nobody may write to. Wine runs as root here, which ignores write
 # permissions; the immutable attribute stops even root from creating the
-# temporary file.
+# temporary file. Replacing a.txt needs that file; adding alone would append
+# to the archive in place.
 if chattr +i "$dir/Out" 2>/dev/null; then
-  out=$(unlha "a -x $W\\Out\\arc.lzh $W\\Work\\ b.txt")
+  out=$(unlha "a -x $W\\Out\\arc.lzh $W\\Work\\ a.txt b.txt")
   chattr -i "$dir/Out"
   check_eq "read-only folder: code" "rc=4" "$(echo "$out" | head -1)"
   check_eq "read-only folder: message names the archive" "1" "$(echo "$out" | sed -n 2p | grep -c 'arc\.lzh')"
@@ -62,6 +63,18 @@ if chattr +i "$dir/Out" 2>/dev/null; then
   no_temporary "read-only folder"
 else
   echo "skipped: read-only folder (chattr +i is not available on this file system)"
+fi
+
+# An archive that cannot be written in place: the append falls back to the
+# rewrite, whose rename is refused as well.
+if chattr +i "$dir/Out/arc.lzh" 2>/dev/null; then
+  out=$(unlha "a -x $W\\Out\\arc.lzh $W\\Work\\ b.txt")
+  chattr -i "$dir/Out/arc.lzh"
+  check_eq "immutable archive: code" "rc=4" "$(echo "$out" | head -1)"
+  same_archive "immutable archive"
+  no_temporary "immutable archive"
+else
+  echo "skipped: immutable archive (chattr +i is not available on this file system)"
 fi
 
 finish

@@ -1,5 +1,6 @@
 #include "ArchiveReader.h"
 
+#include "ArchiveHeader.h"
 #include "ByteOrder.h"
 #include "Crc16.h"
 
@@ -8,13 +9,23 @@
 namespace lha {
 namespace {
 
-// Level 3 headers declare a 32-bit length; nothing real comes near this, and
+// Level 3 headers declare a 32-bit length, and a level-1 chain of extended
+// headers is bounded only by the skip size; nothing real comes near this, and
 // the cap keeps a garbage length from turning into a huge allocation.
 constexpr uint64_t kMaxHeaderSize = 1u << 20;
 
-bool ReadAt(InputFile& file, uint64_t offset, size_t size, std::vector<uint8_t>& out, bool& ioFailed)
+// Offsets shared by all levels.
+constexpr size_t kMethodAt = 2;
+constexpr size_t kMethodLength = 5;
+constexpr size_t kPackedAt = 7;
+constexpr size_t kOriginalAt = 11;
+constexpr size_t kLevelAt = 20;
+constexpr size_t kCommonSize = 22;  // enough to see the level and, for levels 0 and 1, the name length
+
+// Reads exactly size bytes at offset into out; false at the end of the file
+// or on an error (then ioFailed is set).
+bool ReadInto(InputFile& file, uint64_t offset, uint8_t* out, size_t size, bool& ioFailed)
 {
-    out.resize(size);
     if (file.Seek(offset) != IoError::None) {
         ioFailed = true;
         return false;
@@ -22,7 +33,7 @@ bool ReadAt(InputFile& file, uint64_t offset, size_t size, std::vector<uint8_t>&
     size_t done = 0;
     while (done < size) {
         size_t got = 0;
-        if (file.Read(out.data() + done, size - done, got) != IoError::None) {
+        if (file.Read(out + done, size - done, got) != IoError::None) {
             ioFailed = true;
             return false;
         }
@@ -33,46 +44,68 @@ bool ReadAt(InputFile& file, uint64_t offset, size_t size, std::vector<uint8_t>&
     return true;
 }
 
+bool ReadAt(InputFile& file, uint64_t offset, size_t size, std::vector<uint8_t>& out, bool& ioFailed)
+{
+    out.resize(size);
+    return ReadInto(file, offset, out.data(), size, ioFailed);
+}
+
 struct Parsed {
-    uint64_t length = 0;  // header plus data
+    uint64_t headerSize = 0;  // through the last extended header
+    std::string method;
+    uint64_t packedSize = 0;
+    uint64_t originalSize = 0;
+    uint16_t dataCrc = 0;
     std::vector<std::string> folders;
     std::string name;
+    bool hasExtFolders = false;
     bool hasExtName = false;
     bool isFolder = false;
+    bool hasHeaderCrc = false;
+    bool looksLevel2 = false;  // method dashes and level 2 in place, whether or not the rest holds
 };
 
-std::vector<std::string> SplitStoredPath(const CodePage& cp, std::string path)
+// Extended header 0x02: components each followed by 0xFF. The split is made at
+// the bytes themselves: 0xFF is no lead or trail byte in any code page we
+// meet, so a name ending in a stray lead byte cannot swallow its separator.
+std::vector<std::string> SplitExtFolders(const CodePage& cp, const std::string& data)
 {
-    // 0xFF is the separator of extended header 0x02; it is never part of a
-    // Shift-JIS character, so turning it into '/' cannot split one.
-    std::replace(path.begin(), path.end(), '\xFF', '/');
-    return SplitPath(cp, path);
+    std::vector<std::string> folders;
+    size_t start = 0;
+    while (start <= data.size()) {
+        size_t end = std::min(data.find('\xFF', start), data.size());
+        for (std::string& part : SplitPath(cp, std::string_view(data).substr(start, end - start)))
+            folders.push_back(std::move(part));
+        start = end + 1;
+    }
+    return folders;
 }
 
 // Walks an extended-header chain inside buf: each header is type, data and
 // the size of the next one (sizeWidth bytes). Returns false on a broken chain.
 // crcOffset receives the position of the 0x00 header's CRC field, if any.
 bool WalkExtensions(const CodePage& cp, const std::vector<uint8_t>& buf, size_t pos, uint32_t firstSize,
-                    size_t sizeWidth, Parsed& out, size_t* crcOffset, size_t* chainEnd)
+                    size_t sizeWidth, Parsed& out, size_t& crcOffset)
 {
     uint32_t size = firstSize;
     while (size != 0) {
-        if (size < 1 + sizeWidth || pos + size > buf.size())
+        if (size < 1 + sizeWidth || size > buf.size() - pos)
             return false;
         const uint8_t* ext = buf.data() + pos;
         size_t dataSize = size - 1 - sizeWidth;
         std::string data(reinterpret_cast<const char*>(ext + 1), dataSize);
         switch (ext[0]) {
         case 0x00:
-            if (dataSize >= 2 && crcOffset)
-                *crcOffset = pos + 1;
+            if (dataSize >= 2)
+                crcOffset = pos + 1;
             break;
         case 0x01:
             out.name = data;
             out.hasExtName = true;
             break;
         case 0x02:
-            out.folders = SplitStoredPath(cp, data);
+            out.folders = SplitExtFolders(cp, data);
+            out.hasExtFolders = true;
             break;
         default:
             break;
@@ -80,9 +113,17 @@ bool WalkExtensions(const CodePage& cp, const std::vector<uint8_t>& buf, size_t 
         size = sizeWidth == 2 ? GetLe16(ext + size - 2) : GetLe32(ext + size - 4);
         pos += dataSize + 1 + sizeWidth;
     }
-    if (chainEnd)
-        *chainEnd = pos;
     return true;
+}
+
+// Headers from us and from most writers carry their own CRC (extended header
+// 0x00, computed with its field zeroed); a mismatch means the bytes are not
+// what a writer put there. lhasa checks it at every level that has one.
+bool HeaderCrcHolds(std::vector<uint8_t>& header, size_t crcOffset)
+{
+    uint16_t stored = GetLe16(&header[crcOffset]);
+    header[crcOffset] = header[crcOffset + 1] = 0;
+    return Crc16Update(0, header.data(), header.size()) == stored;
 }
 
 bool ChecksumMatches(const std::vector<uint8_t>& base)
@@ -93,94 +134,126 @@ bool ChecksumMatches(const std::vector<uint8_t>& base)
     return static_cast<uint8_t>(sum) == base[1];
 }
 
+// Levels 0 and 1 keep the path in the base header: components separated by
+// '\' (or '/'), walked character by character so that a Shift-JIS trail byte
+// 0x5C stays in its name. 0xFF is an ordinary byte here; only extended header
+// 0x02 uses it as a separator. At level 1, 0x01 and 0x02 replace the name and
+// the folders where present, as lhasa does.
+bool ParseLevel0Or1(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t remaining, std::vector<uint8_t>& b,
+                    Parsed& out, bool& ioFailed)
+{
+    const uint8_t level = b[kLevelAt];
+    const size_t baseSize = size_t{b[0]} + 2;
+    const size_t nameSize = b[21];
+    const size_t minimum = level == 0 ? 24 + nameSize : 27 + nameSize;
+    if (baseSize < minimum || baseSize > remaining || !ReadAt(file, pos, baseSize, b, ioFailed))
+        return false;
+    if (!ChecksumMatches(b))
+        return false;
+    std::vector<std::string> parts = SplitPath(cp, std::string(reinterpret_cast<const char*>(&b[22]), nameSize));
+    std::string baseName;
+    if (!out.isFolder && !parts.empty()) {
+        baseName = std::move(parts.back());
+        parts.pop_back();
+    }
+    out.dataCrc = GetLe16(&b[22 + nameSize]);
+    uint64_t packed = GetLe32(&b[kPackedAt]);
+
+    if (level == 1) {
+        // The extended headers follow the base header and are counted in
+        // its size field (offset 7, the skip size). Each one's size stands
+        // in the last two bytes of the one before; read them one by one, so
+        // that no byte of the data is read.
+        size_t extStart = baseSize;
+        for (uint32_t size = GetLe16(&b[b.size() - 2]); size != 0; size = GetLe16(&b[b.size() - 2])) {
+            const uint64_t extTotal = b.size() - extStart;
+            if (size < 3 || extTotal + size > packed || b.size() + size > kMaxHeaderSize ||
+                b.size() + size > remaining)
+                return false;
+            const size_t at = b.size();
+            b.resize(at + size);
+            if (!ReadInto(file, pos + at, b.data() + at, size, ioFailed))
+                return false;
+        }
+        size_t crcOffset = 0;
+        if (!WalkExtensions(cp, b, extStart, GetLe16(&b[extStart - 2]), 2, out, crcOffset))
+            return false;
+        if (crcOffset != 0 && !HeaderCrcHolds(b, crcOffset))
+            return false;
+        out.hasHeaderCrc = crcOffset != 0;
+        packed -= b.size() - extStart;
+    }
+    if (!out.hasExtFolders)
+        out.folders = std::move(parts);
+    if (!out.hasExtName)
+        out.name = std::move(baseName);
+    out.headerSize = b.size();
+    out.packedSize = packed;
+    return true;
+}
+
+bool ParseLevel2Or3(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t remaining, std::vector<uint8_t>& b,
+                    Parsed& out, bool& ioFailed)
+{
+    size_t headerSize, extStart, sizeWidth;
+    uint32_t firstSize;
+    if (b[kLevelAt] == 2) {
+        headerSize = GetLe16(&b[0]);
+        extStart = 26;
+        sizeWidth = 2;
+        if (headerSize < extStart || headerSize > remaining || !ReadAt(file, pos, headerSize, b, ioFailed))
+            return false;
+        firstSize = GetLe16(&b[24]);
+    } else {
+        if (b.size() < 32 || GetLe16(&b[0]) != 4)
+            return false;
+        uint32_t declared = GetLe32(&b[24]);
+        extStart = 32;
+        sizeWidth = 4;
+        if (declared < extStart || declared > kMaxHeaderSize || declared > remaining)
+            return false;
+        headerSize = declared;
+        if (!ReadAt(file, pos, headerSize, b, ioFailed))
+            return false;
+        firstSize = GetLe32(&b[28]);
+    }
+    size_t crcOffset = 0;
+    if (!WalkExtensions(cp, b, extStart, firstSize, sizeWidth, out, crcOffset))
+        return false;
+    if (crcOffset != 0 && !HeaderCrcHolds(b, crcOffset))
+        return false;
+    out.hasHeaderCrc = crcOffset != 0;
+    out.headerSize = headerSize;
+    out.packedSize = GetLe32(&b[kPackedAt]);
+    out.dataCrc = GetLe16(&b[21]);
+    return true;
+}
+
 // Parses the member at pos. Returns false when the bytes there are not a
 // member header; sets ioFailed when reading itself failed.
 bool ParseMember(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t fileSize, Parsed& out, bool& ioFailed)
 {
     std::vector<uint8_t> b;
     uint64_t remaining = fileSize - pos;
-    if (remaining < 22 || !ReadAt(file, pos, static_cast<size_t>(std::min<uint64_t>(remaining, 32)), b, ioFailed))
+    if (remaining < kCommonSize ||
+        !ReadAt(file, pos, static_cast<size_t>(std::min<uint64_t>(remaining, 32)), b, ioFailed))
         return false;
-    if (b[2] != '-' || b[6] != '-')
+    if (b[kMethodAt] != '-' || b[kMethodAt + kMethodLength - 1] != '-')
         return false;
-    out.isFolder = std::equal(b.begin() + 2, b.begin() + 7, kMethodFolder);
-    uint32_t packed = GetLe32(&b[7]);
-    uint8_t level = b[20];
-
-    if (level == 0 || level == 1) {
-        size_t baseSize = size_t{b[0]} + 2;
-        size_t nameSize = b[21];
-        size_t minimum = level == 0 ? 24 + nameSize : 27 + nameSize;
-        if (baseSize < minimum || baseSize > remaining || !ReadAt(file, pos, baseSize, b, ioFailed))
-            return false;
-        if (!ChecksumMatches(b))
-            return false;
-        std::vector<std::string> parts =
-            SplitStoredPath(cp, std::string(reinterpret_cast<const char*>(&b[22]), nameSize));
-        if (level == 0) {
-            out.length = baseSize + uint64_t{packed};
-            if (!parts.empty() && !out.isFolder) {
-                out.name = parts.back();
-                parts.pop_back();
-            }
-            out.folders = parts;
-            return true;
-        }
-        // Level 1: offset 7 is the skip size, covering the extended headers
-        // that follow the base header as well as the data.
-        uint64_t skip = packed;
-        out.length = baseSize + skip;
-        std::vector<uint8_t> ext;
-        size_t extBytes = static_cast<size_t>(std::min<uint64_t>({skip, fileSize - pos - baseSize, kMaxHeaderSize}));
-        if (!ReadAt(file, pos + baseSize, extBytes, ext, ioFailed))
-            return false;
-        if (!WalkExtensions(cp, ext, 0, GetLe16(&b[baseSize - 2]), 2, out, nullptr, nullptr))
-            return false;
-        if (out.isFolder && out.folders.empty())
-            out.folders = parts;
-        else if (!out.isFolder && !out.hasExtName && !parts.empty())
-            out.name = parts.back();
-        return true;
+    out.looksLevel2 = b[kLevelAt] == 2;
+    out.method.assign(reinterpret_cast<const char*>(&b[kMethodAt]), kMethodLength);
+    out.isFolder = out.method == kMethodFolder;
+    out.originalSize = GetLe32(&b[kOriginalAt]);
+    switch (b[kLevelAt]) {
+    case 0:
+    case 1:
+        return ParseLevel0Or1(file, cp, pos, remaining, b, out, ioFailed);
+    case 2:
+    case 3:
+        return ParseLevel2Or3(file, cp, pos, remaining, b, out, ioFailed);
+    default:
+        return false;
     }
-
-    if (level == 2 || level == 3) {
-        size_t headerSize, extStart, sizeWidth;
-        uint32_t firstSize;
-        if (level == 2) {
-            headerSize = GetLe16(&b[0]);
-            extStart = 26;
-            sizeWidth = 2;
-            if (headerSize < extStart || headerSize > remaining || !ReadAt(file, pos, headerSize, b, ioFailed))
-                return false;
-            firstSize = GetLe16(&b[24]);
-        } else {
-            if (b.size() < 32 || GetLe16(&b[0]) != 4)
-                return false;
-            uint32_t declared = GetLe32(&b[24]);
-            extStart = 32;
-            sizeWidth = 4;
-            if (declared < extStart || declared > kMaxHeaderSize || declared > remaining)
-                return false;
-            headerSize = declared;
-            if (!ReadAt(file, pos, headerSize, b, ioFailed))
-                return false;
-            firstSize = GetLe32(&b[28]);
-        }
-        size_t crcOffset = 0;
-        if (!WalkExtensions(cp, b, extStart, firstSize, sizeWidth, out, &crcOffset, nullptr))
-            return false;
-        // Headers from us and from most writers carry their own CRC; a
-        // mismatch means the bytes are not what a writer put there.
-        if (crcOffset != 0) {
-            uint16_t stored = GetLe16(&b[crcOffset]);
-            b[crcOffset] = b[crcOffset + 1] = 0;
-            if (Crc16Update(0, b.data(), b.size()) != stored)
-                return false;
-        }
-        out.length = headerSize + uint64_t{packed};
-        return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -198,33 +271,56 @@ ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<Archived
         std::vector<uint8_t> first;
         if (!ReadAt(file, pos, 1, first, ioFailed))
             return ScanResult::ReadFailed;
-        if (first[0] == 0) {
-            // The end marker. A file that starts with it and goes on is not
-            // an archive we wrote or could safely extend.
+        Parsed parsed;
+        bool isMember = ParseMember(file, cp, pos, size, parsed, ioFailed);
+        if (ioFailed)
+            return ScanResult::ReadFailed;
+        if (first[0] == 0 && !(isMember && parsed.hasHeaderCrc)) {
+            // The end marker, or a level-2 header of 256, 512, ... bytes,
+            // which starts with the same 0x00 (the low byte of its length).
+            // A member is a whole header whose own CRC matches, which no end
+            // marker followed by other bytes makes by accident. Bytes that
+            // look like such a header but do not hold together are a damaged
+            // member, not the end: taking them for the end would drop it and
+            // all after it.
+            // Two zeros are the end whatever follows: no header is 0 bytes
+            // long, and an append in progress (or cut short by a kill) keeps
+            // exactly these two bytes zero in front of the members it adds.
+            std::vector<uint8_t> two;
+            bool endForSure = pos + 1 >= size || (ReadAt(file, pos, 2, two, ioFailed) && two[1] == 0);
+            if (ioFailed)
+                return ScanResult::ReadFailed;
+            if (parsed.looksLevel2 && !endForSure)
+                return members.empty() ? ScanResult::NotArchive : ScanResult::Damaged;
+            // A file that starts with the marker and goes on is not an
+            // archive we wrote or could safely extend.
             if (pos == 0 && size > 1)
                 return ScanResult::NotArchive;
             if (endMarkerAt)
                 *endMarkerAt = pos;
             return ScanResult::Ok;
         }
-        Parsed parsed;
-        if (!ParseMember(file, cp, pos, size, parsed, ioFailed)) {
-            if (ioFailed)
-                return ScanResult::ReadFailed;
+        if (!isMember)
             return members.empty() ? ScanResult::NotArchive : ScanResult::Damaged;
-        }
-        if (parsed.length > size - pos)
+        uint64_t length = parsed.headerSize + parsed.packedSize;
+        if (length > size - pos)
             return ScanResult::Damaged;
         ArchivedMember m;
         m.offset = pos;
-        m.length = parsed.length;
+        m.length = length;
         std::vector<std::string> components = std::move(parsed.folders);
         if (!parsed.isFolder && !parsed.name.empty())
             components.push_back(parsed.name);
         m.path = JoinComponents(components);
         m.isFolder = parsed.isFolder;
+        m.method = std::move(parsed.method);
+        m.dataOffset = pos + parsed.headerSize;
+        m.packedSize = parsed.packedSize;
+        m.originalSize = parsed.originalSize;
+        m.dataCrc = parsed.dataCrc;
+        m.hasDataCrc = true;
         members.push_back(std::move(m));
-        pos += parsed.length;
+        pos += length;
     }
     // No end marker after the last member: the extractors accept that, and
     // the rewrite adds one.

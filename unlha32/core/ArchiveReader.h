@@ -23,7 +23,7 @@ struct ArchivedMember {
     uint64_t packedSize = 0;
     uint64_t originalSize = 0;
     uint16_t dataCrc = 0;
-    bool hasDataCrc = false;   // a level-0 folder entry may carry none
+    bool hasDataCrc = false;   // whether the header has the field (every level read here does)
 };
 
 enum class ScanResult {

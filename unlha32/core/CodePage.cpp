@@ -83,12 +83,18 @@ std::string JoinComponents(const std::vector<std::string>& parts)
     return path;
 }
 
+size_t DriveLength(std::string_view path)
+{
+    // A drive letter is ASCII, so a lead byte followed by ':' (a trail byte
+    // never is one) cannot pass for a drive.
+    bool drive = path.size() >= 2 && path[1] == ':' &&
+                 ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return drive ? 2 : 0;
+}
+
 bool IsAbsolutePath(std::string_view path)
 {
-    if (!path.empty() && IsSeparator(path[0]))
-        return true;
-    return path.size() >= 2 && path[1] == ':' &&
-           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return (!path.empty() && IsSeparator(path[0])) || DriveLength(path) != 0;
 }
 
 std::string FoldCase(const CodePage& cp, std::string_view text)

@@ -51,6 +51,9 @@ std::string JoinComponents(const std::vector<std::string>& parts);
 // "C:..." or starting with a separator.
 bool IsAbsolutePath(std::string_view path);
 
+// 2 when the path starts with a drive ("C:", "C:\...", "C:x.txt"), else 0.
+size_t DriveLength(std::string_view path);
+
 // ASCII letters folded to lower case, trail bytes left alone; Windows
 // compares file names without regard to case.
 std::string FoldCase(const CodePage& cp, std::string_view text);

@@ -34,11 +34,22 @@ std::vector<std::string> SafeComponents(const CodePage& cp, std::string_view pat
     std::vector<std::string> parts;
     std::vector<std::string> raw = SplitPath(cp, path);
     for (size_t i = 0; i < raw.size(); ++i) {
-        if (i == 0 && raw[i].size() == 2 && raw[i][1] == ':' && IsAbsolutePath(raw[i]))
+        std::string part = std::move(raw[i]);
+        // C:x.txt is x.txt in drive C:'s current folder; only the first
+        // component can carry a drive.
+        if (i == 0)
+            part.erase(0, DriveLength(part));
+        if (part.empty() || part == ".")
             continue;
-        if (raw[i] == "." || raw[i] == "..")
+        if (part == "..") {
+            // Windows resolves sub\..\b.txt to b.txt, so the step takes its
+            // folder back out. A step that would leave the base has no folder
+            // to take and is dropped: the stored path stays inside the archive.
+            if (!parts.empty())
+                parts.pop_back();
             continue;
-        parts.push_back(raw[i]);
+        }
+        parts.push_back(std::move(part));
     }
     return parts;
 }
@@ -65,7 +76,7 @@ Status Collector::CollectOne(const std::string& baseFull, const std::string& mem
 {
     std::string joined = IsAbsolutePath(member) ? member : JoinPath(cp_, baseFull, member);
     std::vector<std::string> stored = SafeComponents(cp_, member);
-    size_t nameAt = NameOffset(cp_, member);
+    size_t nameAt = std::max(NameOffset(cp_, member), DriveLength(member));
     std::string last = member.substr(nameAt);
 
     if (HasWildcard(last)) {
@@ -73,7 +84,7 @@ Status Collector::CollectOne(const std::string& baseFull, const std::string& mem
         // before it must name that folder.
         if (HasWildcard(member.substr(0, nameAt)))
             return message::NoFile(member);
-        std::string folder = fs_.FullPath(joined.substr(0, NameOffset(cp_, joined)));
+        std::string folder = fs_.FullPath(joined.substr(0, std::max(NameOffset(cp_, joined), DriveLength(joined))));
         FileInfo info;
         if (fs_.Stat(folder, info) != IoError::None || !info.isFolder)
             return message::NoFile(member);
@@ -171,20 +182,30 @@ Status Collector::Add(const std::string& source, std::vector<std::string> stored
         return {};
     if (!info.isFolder && info.size > kMaxMemberSize)
         return message::TooLarge(source);
-    // Building the header now catches an overlong path before anything is written.
+    // Building the header now catches a name the format cannot hold before
+    // anything is written.
     std::vector<uint8_t> header;
     NewMember m{source, std::move(stored), info};
-    if (BuildLevel2Header(HeaderFor(m, true), header) != HeaderProblem::None)
-        return message::NameTooLong(source);
-    std::string key = MemberKey(cp_, JoinComponents(m.stored));
-    // The same stored name twice in one call: the later one wins, as it
-    // would across two calls.
-    if (auto it = index_.find(key); it != index_.end()) {
-        members_[it->second] = std::move(m);
-    } else {
-        index_.emplace(std::move(key), members_.size());
-        members_.push_back(std::move(m));
+    switch (BuildLevel2Header(HeaderFor(m, true), header)) {
+    case HeaderProblem::None: break;
+    // SafeComponents and the folder listing never give an empty, "." or ".."
+    // component, so a bad one holds the format's separator byte.
+    case HeaderProblem::BadComponent: return message::NameHasBadByte(source);
+    case HeaderProblem::TooLong: return message::NameTooLong(source);
+    case HeaderProblem::BadMethod: return message::Internal("method");
     }
+    std::string key = MemberKey(cp_, JoinComponents(m.stored));
+    if (auto it = index_.find(key); it != index_.end()) {
+        // One file reached twice (named outright and through a wildcard, or
+        // named twice) is one member. Two files for one name would leave one
+        // of them out of the archive without a word, so the call is refused.
+        const std::string& earlier = members_[it->second].source;
+        if (FoldCase(cp_, earlier) == FoldCase(cp_, m.source))
+            return {};
+        return message::SameStoredName(earlier, m.source);
+    }
+    index_.emplace(std::move(key), members_.size());
+    members_.push_back(std::move(m));
     return {};
 }
 

@@ -31,7 +31,8 @@ struct NewMember {
 };
 
 // The stored path of a member token: never a drive, a root or a ".." step,
-// whatever the caller wrote.
+// whatever the caller wrote. A ".." takes the folder before it back out, as
+// Windows reads the path; one that would leave the base is dropped.
 std::vector<std::string> SafeComponents(const CodePage& cp, std::string_view path);
 
 // The header a new member is written with (attributes as -a1 asks); method,

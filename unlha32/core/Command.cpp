@@ -82,6 +82,10 @@ Status ParseCommand(const CodePage& cp, std::string_view text, Command& out)
     if (i == tokens.size() || tokens[i].text.empty())
         return message::NoArchiveName();
     out.archive = tokens[i++].text;
+    // A name ending in a separator names a folder, whatever follows it: the
+    // file functions would drop the separator and make a file of that name.
+    if (EndsWithSeparator(cp, out.archive))
+        return message::ArchiveNameIsFolder(out.archive);
 
     if (i < tokens.size() && EndsWithSeparator(cp, tokens[i].text))
         out.baseDir = tokens[i++].text;

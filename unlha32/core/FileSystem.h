@@ -1,7 +1,8 @@
 // What the updater needs from the operating system, so that all of its logic
 // (which files a command takes, what replaces what, never packing the archive
-// into itself, the temporary-file dance) runs in native tests against an
-// in-memory implementation. The Win32 implementation lives in win/.
+// into itself, appending in place or through the temporary file, the commit)
+// runs in native tests against an in-memory implementation. The Win32
+// implementation lives in win/.
 //
 // Paths are in the ANSI code page with '\' separators, the form the command
 // text arrives in; an implementation converts at its own boundary.
@@ -34,6 +35,18 @@ struct FileInfo {
     FileTimes times;
 };
 
+// What tells one state of a file from another without reading it: the
+// archive cache trusts what it remembers of an archive only while all of this
+// is still the same.
+struct FileStamp {
+    uint64_t size = 0;
+    uint64_t lastWrite = 0;  // as finely as the system keeps it (FILETIME on Windows)
+    uint64_t volume = 0;     // volume serial number (device elsewhere)
+    uint64_t fileIndex = 0;  // the file's number on its volume (inode elsewhere)
+
+    bool operator==(const FileStamp&) const = default;
+};
+
 struct FolderEntry {
     std::string name;
     // False when the real name has characters the ANSI code page lacks; name
@@ -63,6 +76,22 @@ public:
     virtual IoError Close() = 0;
 };
 
+// A file the updater writes an archive into and then commits: the temporary
+// file, or the archive itself opened to be extended in place. Either way the
+// handle keeps every other writer out for as long as it is open.
+class ArchiveFile : public OutputFile {
+public:
+    // Makes everything written so far durable (FlushFileBuffers) and keeps the
+    // file open.
+    virtual IoError Flush() = 0;
+    // A second, independent handle that reads the file as it stands on disk,
+    // for checking what was written (after Flush) while this one stays open.
+    virtual IoError OpenReader(std::unique_ptr<InputFile>& reader) = 0;
+    // Forgets whatever is still buffered, cuts the file to size bytes and
+    // makes that durable: how an append that did not finish is taken back.
+    virtual IoError CutTo(uint64_t size) = 0;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -71,14 +100,26 @@ public:
     virtual std::string FullPath(const std::string& path) = 0;
     virtual IoError Stat(const std::string& path, FileInfo& info) = 0;
     virtual IoError ListFolder(const std::string& path, std::vector<FolderEntry>& entries) = 0;
+    // The entries of a folder whose names may start with namePrefix (compared
+    // as the file system compares names); callers still test each name.
+    virtual IoError ListStartingWith(const std::string& folder, const std::string& namePrefix,
+                                     std::vector<FolderEntry>& entries) = 0;
+    virtual IoError Identify(const std::string& path, FileStamp& stamp) = 0;
     virtual IoError OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) = 0;
     // Creates a new, empty file that did not exist before, named after
-    // namePrefix in the given folder; returns its path.
+    // namePrefix in the given folder; returns its path. While the file is
+    // open it cannot be deleted (no delete sharing): that is how a call tells
+    // a running call's temporary file from a leftover of a killed one.
     virtual IoError CreateTemporary(const std::string& folder, const std::string& namePrefix,
-                                    std::unique_ptr<OutputFile>& file, std::string& path) = 0;
+                                    std::unique_ptr<ArchiveFile>& file, std::string& path) = 0;
+    // Opens an existing file to write in it in place, positioned at 0, letting
+    // others read but not write; it cannot be deleted or renamed meanwhile.
+    virtual IoError OpenUpdate(const std::string& path, std::unique_ptr<ArchiveFile>& file) = 0;
     // Puts source in target's place in one step, replacing target if present.
     virtual IoError Replace(const std::string& source, const std::string& target) = 0;
-    virtual void Remove(const std::string& path) = 0;
+    // Fails, doing nothing, while another handle holds the file without
+    // delete sharing.
+    virtual IoError Remove(const std::string& path) = 0;
 };
 
 }  // namespace lha

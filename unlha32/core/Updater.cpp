@@ -1,19 +1,51 @@
 #include "Updater.h"
 
+#include "ArchiveCache.h"
 #include "ArchiveReader.h"
 #include "ArchiveWriter.h"
 #include "Collector.h"
+#include "Commit.h"
 #include "IoStatus.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace lha {
 namespace {
 
-Status OpenExisting(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
-                    std::unique_ptr<InputFile>& archive, std::vector<ArchivedMember>& members)
+// The archive as the call found it, held open from the scan to the commit so
+// that no other program writes it in between.
+struct OldArchive {
+    // Null when the archive cannot be opened for writing; it may still be
+    // rewritten (the rename needs the folder, not the file).
+    std::unique_ptr<ArchiveFile> update;
+    std::unique_ptr<InputFile> reader;
+    std::vector<ArchivedMember> members;
+    uint64_t endMarkerAt = 0;
+    // Taken while the archive is held: the stamp of the file read.
+    FileStamp stamp;
+    bool stamped = false;
+
+    bool Exists() const { return reader != nullptr; }
+    void Release()
+    {
+        reader.reset();
+        update.reset();
+    }
+};
+
+bool EndMarkerAt(InputFile& file, uint64_t offset)
+{
+    uint8_t byte = 1;
+    size_t got = 0;
+    return offset < file.Size() && file.Seek(offset) == IoError::None &&
+           file.Read(&byte, 1, got) == IoError::None && got == 1 && byte == 0;
+}
+
+Status OpenExisting(FileSystem& fs, const CodePage& cp, const std::string& archivePath, OldArchive& old)
 {
     FileInfo info;
     IoError e = fs.Stat(archivePath, info);
@@ -27,9 +59,27 @@ Status OpenExisting(FileSystem& fs, const CodePage& cp, const std::string& archi
     // packing; some file systems would let it through.
     if (info.attributes & kAttributeReadOnly)
         return message::ReadOnlyArchive(archivePath);
-    if (fs.OpenRead(archivePath, archive) != IoError::None)
+    if (fs.OpenUpdate(archivePath, old.update) != IoError::None)
+        old.update.reset();
+    e = old.update ? old.update->OpenReader(old.reader) : fs.OpenRead(archivePath, old.reader);
+    if (e != IoError::None) {
+        old.Release();
         return message::CannotOpenArchive(archivePath);
-    switch (ScanArchive(*archive, cp, members)) {
+    }
+
+    // Asked for after opening: while the call holds the archive, the stamp is
+    // that of the file it reads.
+    old.stamped = fs.Identify(archivePath, old.stamp) == IoError::None && old.stamp.size == old.reader->Size();
+    if (old.stamped) {
+        std::optional<KnownArchive> known = archive_cache::Take(archive_cache::Key(cp, archivePath), old.stamp);
+        // A last look at the one byte everything hangs on.
+        if (known && EndMarkerAt(*old.reader, known->endMarkerAt)) {
+            old.members = std::move(known->members);
+            old.endMarkerAt = known->endMarkerAt;
+            return {};
+        }
+    }
+    switch (ScanArchive(*old.reader, cp, old.members, &old.endMarkerAt)) {
     case ScanResult::Ok: return {};
     case ScanResult::NotArchive: return message::NotArchive(archivePath);
     case ScanResult::Damaged: return message::DamagedArchive(archivePath);
@@ -38,9 +88,51 @@ Status OpenExisting(FileSystem& fs, const CodePage& cp, const std::string& archi
     return message::Internal(archivePath);
 }
 
+// The members of the archive just written and where its end marker lies,
+// worked out from what was written where, without reading it again. Empty
+// when the positions do not add up.
+std::optional<KnownArchive> Layout(std::vector<ArchivedMember> kept, uint64_t start,
+                                   const std::vector<WriteStep>& steps, const std::vector<WrittenMember>& written)
+{
+    KnownArchive known;
+    known.members = std::move(kept);
+    uint64_t pos = start;
+    size_t next = 0;
+    for (const WriteStep& step : steps) {
+        if (step.old) {
+            ArchivedMember m = *step.old;
+            if (m.dataOffset >= m.offset)
+                m.dataOffset = m.dataOffset - m.offset + pos;
+            m.offset = pos;
+            pos += m.length;
+            known.members.push_back(std::move(m));
+            continue;
+        }
+        if (next >= written.size() || written[next].headerOffset != pos)
+            return std::nullopt;
+        const WrittenMember& w = written[next++];
+        ArchivedMember m;
+        m.offset = pos;
+        m.length = w.dataOffset - w.headerOffset + w.packedSize;
+        m.path = w.storedPath;
+        m.isFolder = w.method == kMethodFolder;
+        m.method = w.method;
+        m.dataOffset = w.dataOffset;
+        m.packedSize = w.packedSize;
+        m.originalSize = w.originalSize;
+        m.dataCrc = w.dataCrc;
+        m.hasDataCrc = true;
+        pos += m.length;
+        known.members.push_back(std::move(m));
+    }
+    if (next != written.size())
+        return std::nullopt;
+    known.endMarkerAt = pos;
+    return known;
+}
+
 Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath, const Command& command,
-             std::unique_ptr<InputFile>& archive, const std::vector<ArchivedMember>& oldMembers,
-             const std::vector<NewMember>& newMembers, Progress& progress)
+             OldArchive& old, const std::vector<NewMember>& newMembers, Progress& progress)
 {
     std::map<std::string, size_t> fresh;
     for (size_t i = 0; i < newMembers.size(); ++i)
@@ -50,55 +142,74 @@ Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
     // was, and the rest of the new ones follow in command order.
     std::vector<WriteStep> steps;
     std::vector<bool> placed(newMembers.size(), false);
-    uint64_t totalBytes = 0;
-    for (const ArchivedMember& m : oldMembers) {
+    bool replaces = false;
+    for (const ArchivedMember& m : old.members) {
         if (auto it = fresh.find(MemberKey(cp, m.path)); it != fresh.end()) {
+            replaces = true;
             if (!placed[it->second]) {
                 steps.push_back({nullptr, &newMembers[it->second]});
                 placed[it->second] = true;
             }
         } else {
             steps.push_back({&m, nullptr});
-            totalBytes += m.length;
         }
     }
     for (size_t i = 0; i < newMembers.size(); ++i)
         if (!placed[i])
             steps.push_back({nullptr, &newMembers[i]});
-    for (const NewMember& m : newMembers)
-        totalBytes += m.info.isFolder ? 0 : m.info.size;
+
+    // Appending writes exactly the bytes a rewrite would put after the kept
+    // members, so it is taken whenever it can be: nothing replaced, and an
+    // archive that ends with its end marker (after a kill it is followed by
+    // the remains of an append, which a rewrite drops).
+    bool append = old.update && !replaces && !old.members.empty() && !newMembers.empty() &&
+                  old.endMarkerAt + 1 == old.reader->Size();
+    std::vector<ArchivedMember> kept;
+    uint64_t start = 0;
+    if (append) {
+        std::erase_if(steps, [](const WriteStep& s) { return s.old != nullptr; });
+        kept = std::move(old.members);
+        start = old.endMarkerAt;
+    }
+    uint64_t totalBytes = 0;
+    for (const WriteStep& step : steps)
+        totalBytes += step.old ? step.old->length : step.added->info.isFolder ? 0 : step.added->info.size;
     progress.Start(totalBytes);
 
-    size_t nameAt = NameOffset(cp, archivePath);
-    std::unique_ptr<OutputFile> out;
-    std::string tempPath;
-    if (IoError e = fs.CreateTemporary(archivePath.substr(0, nameAt), TemporaryPrefix(archivePath.substr(nameAt)),
-                                       out, tempPath);
-        e != IoError::None)
-        return WriteFailure(e, archivePath);
-
+    RemoveLeftovers(fs, cp, archivePath);
+    std::unique_ptr<ArchiveTarget> target;
     Status s;
-    // Running out of memory in the encoder must still reach the clean-up
-    // below, or the temporary file would stay behind.
-    try {
-        ArchiveWriter writer(fs, *out, archivePath, command.includeHidden, progress);
-        s = writer.Write(archive.get(), steps);
-        if (s.Ok())
-            if (IoError e = out->Close(); e != IoError::None)
-                s = WriteFailure(e, archivePath);
-    } catch (const std::bad_alloc&) {
-        s = message::Internal("memory");
-    }
-    out.reset();
-    // Windows cannot rename over a file that is still open.
-    archive.reset();
-    if (s.Ok()) {
-        if (IoError e = fs.Replace(tempPath, archivePath); e != IoError::None)
-            s = message::CannotWrite(archivePath);
+    if (append) {
+        auto t = std::make_unique<AppendTarget>(fs, archivePath, std::move(old.update), start);
+        s = t->Begin();
+        target = std::move(t);
+    } else {
+        auto t = std::make_unique<RewriteTarget>(fs, cp, archivePath);
+        s = t->Begin();
+        target = std::move(t);
     }
     if (!s.Ok())
-        fs.Remove(tempPath);
-    return s;
+        return s;
+
+    // Whatever leaves this function early, the target's destructor takes
+    // back what was written.
+    ArchiveWriter writer(fs, target->Out(), archivePath, command.includeHidden, progress);
+    if (s = writer.Write(old.reader.get(), steps); !s.Ok())
+        return s;
+    if (s = target->Check(writer.Written()); !s.Ok())
+        return s;
+    std::optional<KnownArchive> known = Layout(std::move(kept), start, steps, writer.Written());
+    // Windows cannot rename over a file that is still open.
+    old.Release();
+    if (s = target->Commit(); !s.Ok())
+        return s;
+
+    // The stamp is taken after the last handle is closed: some file systems
+    // set the last-write time only then.
+    if (known && fs.Identify(archivePath, known->stamp) == IoError::None &&
+        known->stamp.size == known->endMarkerAt + 1)
+        archive_cache::Remember(archive_cache::Key(cp, archivePath), std::move(*known));
+    return {};
 }
 
 }  // namespace
@@ -119,18 +230,23 @@ Status RunAdd(FileSystem& fs, const CodePage& cp, const Command& command, Progre
     if (fs.Stat(folder, folderInfo) != IoError::None || !folderInfo.isFolder)
         return message::NoFolder(folder);
 
-    std::unique_ptr<InputFile> archive;
-    std::vector<ArchivedMember> oldMembers;
-    if (Status s = OpenExisting(fs, cp, archivePath, archive, oldMembers); !s.Ok())
+    OldArchive old;
+    if (Status s = OpenExisting(fs, cp, archivePath, old); !s.Ok())
         return s;
 
     std::string base = fs.FullPath(command.baseDir.empty() ? std::string(".") : command.baseDir);
     Collector collector(fs, cp, command, archivePath);
-    for (const std::string& member : command.members)
-        if (Status s = collector.Collect(base, member); !s.Ok())
+    for (const std::string& member : command.members) {
+        if (Status s = collector.Collect(base, member); !s.Ok()) {
+            // Nothing was written: what is known of the archive still holds.
+            if (old.stamped)
+                archive_cache::Remember(archive_cache::Key(cp, archivePath),
+                                        {old.stamp, std::move(old.members), old.endMarkerAt});
             return s;
+        }
+    }
 
-    return Write(fs, cp, archivePath, command, archive, oldMembers, collector.Members(), progress);
+    return Write(fs, cp, archivePath, command, old, collector.Members(), progress);
 }
 
 Status RunCommand(FileSystem& fs, const CodePage& cp, std::string_view commandText, Progress& progress)
@@ -138,10 +254,16 @@ Status RunCommand(FileSystem& fs, const CodePage& cp, std::string_view commandTe
     Command command;
     if (Status s = ParseCommand(cp, commandText, command); !s.Ok())
         return s;
+    // Whatever is thrown, the commit step has already taken back what was
+    // written by the time it arrives here.
     try {
         return RunAdd(fs, cp, command, progress);
     } catch (const std::bad_alloc&) {
         return message::Internal("memory");
+    } catch (const std::exception& e) {
+        return message::Internal(e.what());
+    } catch (...) {
+        return message::Internal("exception");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace lha {
 
@@ -104,11 +105,33 @@ private:
     uint64_t size_;
 };
 
-// Buffers small writes (headers, the compressor's pieces) into large ones.
-class Win32Output : public OutputFile {
+IoError OpenInput(const std::wstring& path, DWORD share, std::unique_ptr<InputFile>& file)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return FromLastError();
+    // The size is asked for here, where a failure can be reported: an old
+    // archive taken for empty would lose its members in the rewrite.
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size)) {
+        IoError e = FromLastError();
+        CloseHandle(h);
+        return e;
+    }
+    file = std::make_unique<Win32Input>(h, static_cast<uint64_t>(size.QuadPart));
+    return IoError::None;
+}
+
+// The temporary file or the archive opened for appending. Buffers small
+// writes (headers, the compressor's pieces) into large ones.
+class Win32ArchiveFile : public ArchiveFile {
 public:
-    explicit Win32Output(HANDLE h) : handle_(h) { buffer_.reserve(kBufferSize); }
-    ~Win32Output() override
+    Win32ArchiveFile(HANDLE h, std::wstring path) : handle_(h), path_(std::move(path))
+    {
+        buffer_.reserve(kBufferSize);
+    }
+    ~Win32ArchiveFile() override
     {
         if (handle_ != INVALID_HANDLE_VALUE)
             CloseHandle(handle_);
@@ -132,12 +155,7 @@ public:
     {
         if (IoError e = Drain(); e != IoError::None)
             return e;
-        LARGE_INTEGER to;
-        to.QuadPart = static_cast<LONGLONG>(offset);
-        if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN))
-            return FromLastError();
-        position_ = offset;
-        return IoError::None;
+        return MoveTo(offset);
     }
 
     IoError Truncate() override
@@ -147,12 +165,34 @@ public:
         return SetEndOfFile(handle_) ? IoError::None : FromLastError();
     }
 
-    IoError Close() override
+    IoError Flush() override
     {
-        IoError e = Drain();
-        // The rename that follows must not reach the disk before the data.
+        if (IoError e = Drain(); e != IoError::None)
+            return e;
+        return FlushFileBuffers(handle_) ? IoError::None : FromLastError();
+    }
+
+    IoError OpenReader(std::unique_ptr<InputFile>& reader) override
+    {
+        // This handle writes, so the reader must share writing.
+        return OpenInput(path_, FILE_SHARE_READ | FILE_SHARE_WRITE, reader);
+    }
+
+    IoError CutTo(uint64_t size) override
+    {
+        buffer_.clear();
+        IoError e = MoveTo(size);
+        if (e == IoError::None && !SetEndOfFile(handle_))
+            e = FromLastError();
         if (e == IoError::None && !FlushFileBuffers(handle_))
             e = FromLastError();
+        return e;
+    }
+
+    IoError Close() override
+    {
+        // The rename that follows must not reach the disk before the data.
+        IoError e = Flush();
         if (!CloseHandle(handle_) && e == IoError::None)
             e = FromLastError();
         handle_ = INVALID_HANDLE_VALUE;
@@ -161,6 +201,16 @@ public:
 
 private:
     static constexpr size_t kBufferSize = 1 << 20;
+
+    IoError MoveTo(uint64_t offset)
+    {
+        LARGE_INTEGER to;
+        to.QuadPart = static_cast<LONGLONG>(offset);
+        if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN))
+            return FromLastError();
+        position_ = offset;
+        return IoError::None;
+    }
 
     IoError WriteAll(const uint8_t* data, size_t size)
     {
@@ -191,9 +241,39 @@ private:
     }
 
     HANDLE handle_;
+    std::wstring path_;
     std::vector<uint8_t> buffer_;
     uint64_t position_ = 0;
 };
+
+// Lists the entries of folder matching pattern ("*" for all).
+IoError List(const std::string& folder, const std::string& pattern, std::vector<FolderEntry>& entries)
+{
+    entries.clear();
+    std::wstring query = Wide(folder);
+    if (!query.empty() && query.back() != L'\\')
+        query += L'\\';
+    query += Wide(pattern);
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW(query.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? IoError::None : FromLastError(error);
+    }
+    do {
+        if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0)
+            continue;
+        FolderEntry entry;
+        entry.name = Ansi(found.cFileName, entry.nameExact);
+        entry.info = InfoFrom(found.dwFileAttributes, found.nFileSizeHigh, found.nFileSizeLow, found.ftCreationTime,
+                              found.ftLastWriteTime, found.ftLastAccessTime);
+        entries.push_back(std::move(entry));
+    } while (FindNextFileW(find, &found));
+    DWORD error = GetLastError();
+    FindClose(find);
+    return error == ERROR_NO_MORE_FILES ? IoError::None : FromLastError(error);
+}
 
 }  // namespace
 
@@ -231,54 +311,42 @@ IoError Win32FileSystem::Stat(const std::string& path, FileInfo& info)
 
 IoError Win32FileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
 {
-    entries.clear();
-    std::wstring pattern = Wide(path);
-    if (!pattern.empty() && pattern.back() != L'\\')
-        pattern += L'\\';
-    pattern += L'*';
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                                   FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? IoError::None : FromLastError(error);
-    }
-    do {
-        if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0)
-            continue;
-        FolderEntry entry;
-        entry.name = Ansi(found.cFileName, entry.nameExact);
-        entry.info = InfoFrom(found.dwFileAttributes, found.nFileSizeHigh, found.nFileSizeLow, found.ftCreationTime,
-                              found.ftLastWriteTime, found.ftLastAccessTime);
-        entries.push_back(std::move(entry));
-    } while (FindNextFileW(find, &found));
-    DWORD error = GetLastError();
-    FindClose(find);
-    return error == ERROR_NO_MORE_FILES ? IoError::None : FromLastError(error);
+    return List(path, "*", entries);
+}
+
+IoError Win32FileSystem::ListStartingWith(const std::string& folder, const std::string& namePrefix,
+                                          std::vector<FolderEntry>& entries)
+{
+    return List(folder, namePrefix + "*", entries);
+}
+
+IoError Win32FileSystem::Identify(const std::string& path, FileStamp& stamp)
+{
+    // Attributes only: asks nothing of the sharing of handles already open.
+    HANDLE h = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return FromLastError();
+    BY_HANDLE_FILE_INFORMATION info;
+    BOOL ok = GetFileInformationByHandle(h, &info);
+    IoError e = ok ? IoError::None : FromLastError();
+    CloseHandle(h);
+    if (ok)
+        stamp = {Join(info.nFileSizeHigh, info.nFileSizeLow), Join(info.ftLastWriteTime), info.dwVolumeSerialNumber,
+                 Join(info.nFileIndexHigh, info.nFileIndexLow)};
+    return e;
 }
 
 IoError Win32FileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file)
 {
     // Readers only: a file another program is writing is refused rather than
     // packed half-written.
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return FromLastError();
-    // The size is asked for here, where a failure can be reported: an old
-    // archive taken for empty would lose its members in the rewrite.
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(h, &size)) {
-        IoError e = FromLastError();
-        CloseHandle(h);
-        return e;
-    }
-    file = std::make_unique<Win32Input>(h, static_cast<uint64_t>(size.QuadPart));
-    return IoError::None;
+    return OpenInput(Wide(path), FILE_SHARE_READ, file);
 }
 
 IoError Win32FileSystem::CreateTemporary(const std::string& folder, const std::string& namePrefix,
-                                         std::unique_ptr<OutputFile>& file, std::string& path)
+                                         std::unique_ptr<ArchiveFile>& file, std::string& path)
 {
     static LONG counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -290,10 +358,13 @@ IoError Win32FileSystem::CreateTemporary(const std::string& folder, const std::s
         // Whole characters decide whether folder ends in a separator: a byte
         // test would take the 0x5C of a folder ending in 表 for one.
         std::string candidate = JoinPath(SystemCodePage(), folder, namePrefix + suffix);
-        HANDLE h = CreateFileW(Wide(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        // Readers may share it (the check after writing is one); deleting may
+        // not, which keeps a running call's file from the clean-up of leftovers.
+        std::wstring wide = Wide(candidate);
+        HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
-            file = std::make_unique<Win32Output>(h);
+            file = std::make_unique<Win32ArchiveFile>(h, std::move(wide));
             path = candidate;
             return IoError::None;
         }
@@ -303,6 +374,17 @@ IoError Win32FileSystem::CreateTemporary(const std::string& folder, const std::s
     return IoError::Other;
 }
 
+IoError Win32FileSystem::OpenUpdate(const std::string& path, std::unique_ptr<ArchiveFile>& file)
+{
+    std::wstring wide = Wide(path);
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return FromLastError();
+    file = std::make_unique<Win32ArchiveFile>(h, std::move(wide));
+    return IoError::None;
+}
+
 IoError Win32FileSystem::Replace(const std::string& source, const std::string& target)
 {
     if (!MoveFileExW(Wide(source).c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -310,9 +392,9 @@ IoError Win32FileSystem::Replace(const std::string& source, const std::string& t
     return IoError::None;
 }
 
-void Win32FileSystem::Remove(const std::string& path)
+IoError Win32FileSystem::Remove(const std::string& path)
 {
-    DeleteFileW(Wide(path).c_str());
+    return DeleteFileW(Wide(path).c_str()) ? IoError::None : FromLastError();
 }
 
 }  // namespace lha

@@ -22,11 +22,15 @@ public:
     std::string FullPath(const std::string& path) override;
     IoError Stat(const std::string& path, FileInfo& info) override;
     IoError ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override;
+    IoError ListStartingWith(const std::string& folder, const std::string& namePrefix,
+                             std::vector<FolderEntry>& entries) override;
+    IoError Identify(const std::string& path, FileStamp& stamp) override;
     IoError OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
     IoError CreateTemporary(const std::string& folder, const std::string& namePrefix,
-                            std::unique_ptr<OutputFile>& file, std::string& path) override;
+                            std::unique_ptr<ArchiveFile>& file, std::string& path) override;
+    IoError OpenUpdate(const std::string& path, std::unique_ptr<ArchiveFile>& file) override;
     IoError Replace(const std::string& source, const std::string& target) override;
-    void Remove(const std::string& path) override;
+    IoError Remove(const std::string& path) override;
 };
 
 }  // namespace lha

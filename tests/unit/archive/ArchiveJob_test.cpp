@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace archive;
 using ::testing::ElementsAre;
 
@@ -122,13 +124,87 @@ TEST_F(ArchiveJobTest, NothingThatExistsStillMakesOnePrefixOnlyCall)
     EXPECT_EQ(plan.memberCount, 0u);
 }
 
-TEST_F(ArchiveJobTest, PathsFromAnotherFolderGetTheirOwnBase)
+// Paths from several folders: one base per root, the deepest folder holding
+// every path under it; members keep the folders below it. Files of one name
+// from two folders must stay two members.
+TEST(PlanAcrossFolders, BaseAndMembers)
 {
-    // A member is a bare name relative to the base; c.txt is not in C:\Work\,
-    // so naming it there would archive nothing, or another file of that name.
-    ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {"C:\\Work\\a.txt", "C:\\Other\\c.txt", "C:\\Work\\b.txt"});
-    EXPECT_THAT(plan.commands, ElementsAre("a -rxa1 C:\\o.lzh  C:\\Work\\  a.txt", "a -rxa1 C:\\o.lzh  C:\\Other\\  c.txt",
-                                           "a -rxa1 C:\\o.lzh  C:\\Work\\  b.txt"));
+    FakeFileLookup fs;
+    for (const char* path : {"C:\\Work\\a.txt", "C:\\Work\\b.txt", "C:\\Work\\Docs\\Deep\\y.txt", "C:\\Other\\c.txt",
+                             "C:\\A\\same.txt", "C:\\A\\Sub\\deep.txt", "C:\\B\\same.txt", "C:\\B\\My Docs\\m.txt",
+                             "C:\\資料表\\表.txt", "C:\\ソフト\\表\\x.txt", "C:\\ソフト\\y.txt", "C:\\ア\\x.txt",
+                             "C:\\ヂ\\x.txt", "D:\\Data\\same.txt", "D:\\Data\\other.txt", "D:\\Z\\A\\Sub\\deep.txt",
+                             "D:\\Z\\A\\Sub\\new.txt", "D:\\Z\\other.txt", "D:\\Z\\A\\", "D:\\Y\\Docs",
+                             "\\\\srv\\one\\a.txt", "\\\\srv\\one\\A\\x.txt", "\\\\srv\\one\\B\\x.txt",
+                             "\\\\srv\\two\\a.txt"})
+        fs.Add(path);
+    const std::string p = "a -rxa1 C:\\o.lzh  ";
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        std::vector<std::string> commands;
+        std::vector<std::string> leftOut; // paths named in a problem, later one first
+    } cases[] = {
+        {"one folder", {"C:\\Work\\a.txt", "C:\\Work\\b.txt"}, {p + "C:\\Work\\  a.txt b.txt"}, {}},
+        {"one folder spelt in two cases", {"C:\\Work\\a.txt", "c:\\WORK\\b.txt"}, {p + "C:\\Work\\  a.txt b.txt"}, {}},
+        {"two sibling folders", {"C:\\A\\same.txt", "C:\\B\\same.txt"}, {p + "C:\\  A\\same.txt B\\same.txt"}, {}},
+        {"the order given is kept",
+         {"C:\\Work\\a.txt", "C:\\Other\\c.txt", "C:\\Work\\b.txt"},
+         {p + "C:\\  Work\\a.txt Other\\c.txt Work\\b.txt"},
+         {}},
+        {"nested", {"C:\\Work\\a.txt", "C:\\Work\\Docs\\Deep\\y.txt"}, {p + "C:\\Work\\  a.txt Docs\\Deep\\y.txt"}, {}},
+        {"a folder and a file inside it",
+         {"C:\\A\\", "C:\\A\\Sub\\deep.txt"},
+         {p + "C:\\  A\\*.* A\\Sub\\deep.txt"},
+         {}},
+        {"a folder and a file beside it", {"C:\\A\\Sub", "C:\\B\\same.txt"}, {p + "C:\\  A\\Sub\\*.* B\\same.txt"}, {}},
+        {"a blank below the base", {"C:\\A\\same.txt", "C:\\B\\My Docs\\m.txt"},
+         {p + "C:\\  A\\same.txt \"B\\My Docs\\m.txt\""}, {}},
+        {"Japanese folders", {"C:\\資料表\\表.txt", "C:\\A\\same.txt"}, {p + "C:\\  資料表\\表.txt A\\same.txt"}, {}},
+        // ソ and 表 end in the byte of '\\': no separator, so ソフト is one folder.
+        {"trail bytes are no separators",
+         {"C:\\ソフト\\表\\x.txt", "C:\\ソフト\\y.txt"},
+         {p + "C:\\ソフト\\  表\\x.txt y.txt"},
+         {}},
+        // ア is 83 41: its trail byte is 'A', and folding it would make it ヂ (83 61).
+        {"trail bytes keep their case", {"C:\\ア\\x.txt", "C:\\ヂ\\x.txt"}, {p + "C:\\  ア\\x.txt ヂ\\x.txt"}, {}},
+        {"two drives", {"C:\\Work\\a.txt", "D:\\Data\\other.txt"},
+         {p + "C:\\Work\\  a.txt", p + "D:\\Data\\  other.txt"}, {}},
+        {"two drives, one name", {"C:\\A\\same.txt", "D:\\Data\\same.txt"}, {p + "C:\\A\\  same.txt"},
+         {"D:\\Data\\same.txt", "C:\\A\\same.txt"}},
+        {"a batch per drive, in the order the drives come",
+         {"C:\\A\\same.txt", "D:\\Data\\other.txt", "C:\\B\\same.txt"},
+         {p + "C:\\  A\\same.txt B\\same.txt", p + "D:\\Data\\  other.txt"},
+         {}},
+        {"a file that a folder from another drive holds too",
+         {"C:\\A\\", "D:\\Z\\A\\Sub\\deep.txt", "D:\\Z\\A\\Sub\\new.txt", "D:\\Z\\other.txt"},
+         {p + "C:\\  A\\*.*", p + "D:\\Z\\  A\\Sub\\new.txt other.txt"},
+         {"D:\\Z\\A\\Sub\\deep.txt", "C:\\A\\"}},
+        {"two folders of one name", {"C:\\A\\", "D:\\Z\\A\\"}, {p + "C:\\  A\\*.*"}, {"D:\\Z\\A\\", "C:\\A\\"}},
+        {"a file where a folder of its name goes", {"C:\\Work\\Docs\\", "D:\\Y\\Docs"}, {p + "C:\\Work\\  Docs\\*.*"},
+         {"D:\\Y\\Docs", "C:\\Work\\Docs\\"}},
+        {"one network share", {"\\\\srv\\one\\A\\x.txt", "\\\\srv\\one\\B\\x.txt"},
+         {p + "\\\\srv\\one\\  A\\x.txt B\\x.txt"}, {}},
+        {"two network shares, one name", {"\\\\srv\\one\\a.txt", "\\\\srv\\two\\a.txt"},
+         {p + "\\\\srv\\one\\  a.txt"}, {"\\\\srv\\two\\a.txt", "\\\\srv\\one\\a.txt"}},
+    };
+    for (const Case& c : cases) {
+        ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", c.paths);
+        EXPECT_EQ(plan.commands, c.commands) << c.what;
+        EXPECT_EQ(plan.memberCount, c.paths.size() - (c.leftOut.empty() ? 0 : 1)) << c.what;
+        if (c.leftOut.empty()) {
+            EXPECT_TRUE(plan.problems.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(plan.problems.size(), 1u) << c.what;
+        EXPECT_EQ(plan.problems[0], "同じ名前で格納されるため圧縮していません: " + c.leftOut[0] + " (" + c.leftOut[1] +
+                                        " と同じ名前)")
+            << c.what;
+        // The job then fails with that line, though every call succeeded.
+        ArchiveJobResult result = RunPlannedJob(plan, [](const std::string&) { return ArchiverResult{}; });
+        EXPECT_FALSE(result.succeeded) << c.what;
+        EXPECT_EQ(result.message, plan.problems[0]) << c.what;
+    }
 }
 
 TEST_F(ArchiveJobTest, PathTooLongForTheAnsiFunctionsIsReportedNotCut)
@@ -178,6 +254,25 @@ TEST_F(BatchingTest, AMemberThatFitsNowhereIsSentAloneNotDropped)
     EXPECT_EQ(plan.commands[1], "a -rxa1 C:\\o.lzh  C:\\B\\  " + std::string(236, 'z') + ".txt");
 }
 
+// The members of a plan's commands, in order, each command checked to start
+// with prefix and to fit with its terminator.
+std::vector<std::string> MembersOf(const std::vector<std::string>& commands, const std::string& prefix)
+{
+    std::vector<std::string> seen;
+    for (const std::string& command : commands) {
+        EXPECT_LE(command.size() + 1, kCommandSize);
+        EXPECT_EQ(command.compare(0, prefix.size(), prefix), 0) << command;
+        std::string rest = command.substr(prefix.size());
+        size_t start = 0;
+        while ((start = rest.find_first_not_of(' ', start)) != std::string::npos) {
+            size_t end = rest.find(' ', start);
+            seen.push_back(rest.substr(start, end - start));
+            start = end;
+        }
+    }
+    return seen;
+}
+
 TEST_F(BatchingTest, ManyNamesLoseNoMemberAndRepeatNone)
 {
     std::vector<std::string> paths;
@@ -188,19 +283,34 @@ TEST_F(BatchingTest, ManyNamesLoseNoMemberAndRepeatNone)
     }
     ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", paths);
     EXPECT_GT(plan.commands.size(), 10u);
-    std::vector<std::string> seen;
-    const std::string prefix = "a -rxa1 C:\\o.lzh  C:\\B\\ ";
-    for (const std::string& command : plan.commands) {
-        EXPECT_LE(command.size() + 1, kCommandSize);
-        ASSERT_EQ(command.compare(0, prefix.size(), prefix), 0);
-        std::string rest = command.substr(prefix.size());
-        size_t start = 0;
-        while ((start = rest.find_first_not_of(' ', start)) != std::string::npos) {
-            size_t end = rest.find(' ', start);
-            seen.push_back(rest.substr(start, end - start));
-            start = end;
-        }
+    std::vector<std::string> seen = MembersOf(plan.commands, "a -rxa1 C:\\o.lzh  C:\\B\\ ");
+    ASSERT_EQ(seen.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ("C:\\B\\" + seen[i], paths[i]);
+}
+
+TEST_F(BatchingTest, MembersBelowACommonBaseAreBatchedTheSameWay)
+{
+    // Two folders under C:\B\: the members carry X\ or Y\, and the limit holds.
+    std::vector<std::string> paths;
+    for (int i = 0; i < 120; ++i) {
+        std::string path = std::string("C:\\B\\") + (i % 2 ? "Y" : "X") + "\\file" + std::to_string(i) +
+                           std::string(i % 50, 'q') + ".txt";
+        fs.Add(path);
+        paths.push_back(path);
     }
+    std::string big = "C:\\B\\X\\" + std::string(240, 'z') + ".txt";
+    fs.Add(big);
+    paths.insert(paths.begin() + 60, big);
+    ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", paths);
+    EXPECT_GT(plan.commands.size(), 10u);
+    // The one member too long for any batch is sent alone, not dropped.
+    auto alone = std::find(plan.commands.begin(), plan.commands.end(),
+                           "a -rxa1 C:\\o.lzh  C:\\B\\  X\\" + std::string(240, 'z') + ".txt");
+    ASSERT_NE(alone, plan.commands.end());
+    plan.commands.erase(alone);
+    std::vector<std::string> seen = MembersOf(plan.commands, "a -rxa1 C:\\o.lzh  C:\\B\\ ");
+    paths.erase(paths.begin() + 60);
     ASSERT_EQ(seen.size(), paths.size());
     for (size_t i = 0; i < paths.size(); ++i)
         EXPECT_EQ("C:\\B\\" + seen[i], paths[i]);

@@ -25,6 +25,9 @@ public:
     {
         ++finds;
         std::vector<std::string> parts = Components(query);
+        // A network server or share (\\srv, \\srv\share) is no entry either.
+        if (parts.size() >= 2 && parts.size() <= 4 && parts[0].empty() && parts[1].empty())
+            return std::nullopt;
         const Node* node = &root_;
         for (size_t i = 0; i < parts.size(); ++i) {
             const Node* next = nullptr;
@@ -69,22 +72,25 @@ private:
         return parts;
     }
 
-    static bool Matches(const std::string& pattern, const std::string& name)
-    {
-        return Glob(pattern.c_str(), name.c_str());
-    }
+    static bool Matches(const std::string& pattern, const std::string& name) { return Glob(pattern, 0, name, 0); }
 
-    static bool Glob(const char* p, const char* s)
+    // As the find functions match: '*' and '?' per character, ASCII case
+    // ignored, a double-byte character compared whole (ア is 83 41: its
+    // trail byte must not match the 'a' of ヂ, 83 61).
+    static bool Glob(const std::string& p, size_t pi, const std::string& s, size_t si)
     {
-        if (*p == '\0')
-            return *s == '\0';
-        if (*p == '*')
-            return Glob(p + 1, s) || (*s && Glob(p, s + 1));
-        if (*s == '\0')
+        if (pi == p.size())
+            return si == s.size();
+        if (p[pi] == '*')
+            return Glob(p, pi + 1, s, si) || (si < s.size() && Glob(p, pi, s, si + path::CharLength(s, si)));
+        if (si == s.size())
             return false;
-        if (*p == '?' || std::tolower(static_cast<unsigned char>(*p)) == std::tolower(static_cast<unsigned char>(*s)))
-            return Glob(p + 1, s + 1);
-        return false;
+        size_t pn = path::CharLength(p, pi), sn = path::CharLength(s, si);
+        bool same = p[pi] == '?' ||
+                    (pn == 1 && sn == 1 && std::tolower(static_cast<unsigned char>(p[pi])) ==
+                                               std::tolower(static_cast<unsigned char>(s[si]))) ||
+                    (pn == 2 && sn == 2 && p.compare(pi, 2, s, si, 2) == 0);
+        return same && Glob(p, pi + (p[pi] == '?' ? 1 : pn), s, si + sn);
     }
 
     void AddEntry(const std::string& path)

@@ -37,6 +37,8 @@ TEST(Command, GoodCommands)
         // A quoted leading dash is a name.
         {"a arc.lzh \"-x\"", false, false, false, "arc.lzh", "", {"-x"}},
         {"a arc.lzh C:\\W\\ a\"b c\"d", false, false, false, "arc.lzh", "C:\\W\\", {"ab cd"}},
+        // An archive named 表 is a file: its last byte is a trail byte, not a separator.
+        {"a C:\\\x95\x5C C:\\W\\ x", false, false, false, "C:\\\x95\x5C", "C:\\W\\", {"x"}},
     };
     for (const Case& k : cases) {
         lha::Command c;
@@ -72,6 +74,11 @@ TEST(Command, BadCommandsNameWhatIsWrong)
         {"a \"arc.lzh a.txt", ""},
         {"a arc.lzh \"\"", ""},
         {"a \"\" a.txt", ""},
+        // An archive name ending in a separator names a folder.
+        {"a out\\ base\\ x", "out\\"},
+        {"a C:\\Out\\ x", "C:\\Out\\"},
+        {"a \"C:\\My Out\\\" C:\\W\\ x", "C:\\My Out\\"},
+        {"a C:\\" + std::string("\x95\x5C") + "\\ C:\\W\\ x", "C:\\\x95\x5C\\"},
     };
     for (const Case& k : cases) {
         lha::Command c;

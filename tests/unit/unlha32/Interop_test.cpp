@@ -1,8 +1,10 @@
 // Archives written by the updater on a real disk, tested and extracted by
-// independent extractors (lhasa, 7-Zip, jlha) and compared byte for byte.
+// independent extractors (lhasa, 7-Zip, jlha) and compared byte for byte, and
+// tested by the library's own lzhtest, which must name every member OK.
 // jlha exits 0 even on errors, so its output is searched instead. 7-Zip on
 // Linux treats every 0x5C byte of a name as a separator, so Shift-JIS names
 // are compared there at the path it produces, and by name through lhasa and jlha.
+// lzhtest is also run on archives jlha wrote, intact and damaged.
 #include "PosixFileSystem.h"
 #include "Updater.h"
 
@@ -80,7 +82,7 @@ protected:
 
     void Run(const std::string& command)
     {
-        lha::test::PosixFileSystem fs;
+        lha::PosixFileSystem fs;
         lha::Progress none;
         lha::Status s = lha::RunCommand(fs, lha::CodePage::Cp932(), command, none);
         ASSERT_TRUE(s.Ok()) << command << ": " << s.message;
@@ -113,11 +115,40 @@ protected:
         return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
 
-    // Tests and extracts with all three, comparing every file and folder.
+    // lzhtest's lines, stored path -> verdict.
+    std::map<std::string, std::string> LzhTest(const std::string& archive, int& status)
+    {
+        std::string out;
+        status = Shell(std::string(LZHTEST_PATH) + " '" + archive + "'", out);
+        std::map<std::string, std::string> verdicts;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            size_t tab = line.rfind('\t');
+            verdicts[tab == std::string::npos ? "" : line.substr(0, tab)] = line.substr(tab + 1);
+        }
+        return verdicts;
+    }
+
+    static std::string Stored(std::string rel)
+    {
+        std::replace(rel.begin(), rel.end(), '/', '\\');
+        return rel;
+    }
+
+    // Tests and extracts with all three, comparing every file and folder, and
+    // tests with lzhtest.
     void ExpectExtractsIdentically(const std::string& archiveRel, const Files& files,
                                    const std::vector<std::string>& folders)
     {
         std::string archive = root_ + "/" + archiveRel;
+        int status = -1;
+        std::map<std::string, std::string> verdicts = LzhTest(archive, status);
+        EXPECT_EQ(0, status);
+        for (const auto& [rel, data] : files)
+            EXPECT_EQ("OK", verdicts[Stored(rel)]) << "lzhtest " << rel;
+        for (const std::string& rel : folders)
+            EXPECT_EQ("OK", verdicts[Stored(rel)]) << "lzhtest " << rel;
+
         std::string out;
         EXPECT_EQ(0, Shell("lhasa t '" + archive + "'", out)) << out;
         EXPECT_EQ(0, Shell("7zz t '" + archive + "'", out)) << out;
@@ -203,6 +234,41 @@ TEST_F(InteropTest, HeaderOfExactly256Bytes)
         Put("s/" + rel, data);
     Run("a -x " + Win("h.lzh") + " " + Win("s") + "\\ " + std::string(190, 'n') + " after.txt");
     ExpectExtractsIdentically("h.lzh", files, {});
+}
+
+// lzhtest reads what jlha writes at every header level, and names the member
+// whose data was damaged while the others stay OK.
+TEST_F(InteropTest, LzhTestReadsJlhaArchives)
+{
+    Files files = {{"text.txt", Generated(60000, 9, true)},
+                   {"sub/random.bin", Generated(3000, 10, false)},
+                   {"sub/run.txt", std::string(5000, 'r')},
+                   {"empty", ""}};
+    for (const auto& [rel, data] : files)
+        Put("j/" + rel, data);
+    for (const char* level : {"0", "1", "2"}) {
+        SCOPED_TRACE(std::string("level ") + level);
+        const std::string archive = root_ + "/j" + level + ".lzh";
+        std::string out;
+        ASSERT_EQ(0, Shell("cd '" + root_ + "/j' && jlha a" + level + " '" + archive + "' text.txt sub empty", out))
+            << out;
+        int status = -1;
+        std::map<std::string, std::string> verdicts = LzhTest(archive, status);
+        EXPECT_EQ(0, status);
+        for (const auto& [rel, data] : files)
+            EXPECT_EQ("OK", verdicts[Stored(rel)]) << rel;
+        EXPECT_EQ("OK", verdicts["sub"]);
+
+        // One byte in the middle of text.txt's packed data.
+        std::string bytes = Read(archive);
+        size_t at = bytes.find("text.txt") + 8 + 1000;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+        std::ofstream(archive, std::ios::binary) << bytes;
+        verdicts = LzhTest(archive, status);
+        EXPECT_EQ(1, status);
+        EXPECT_NE("OK", verdicts["text.txt"]);
+        EXPECT_EQ("OK", verdicts[Stored("sub/run.txt")]);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // An in-memory file system for the updater tests, with switches for the
-// failures a real disk produces (locked files, a full disk, a refused rename).
-// Paths look like Windows paths ("C:\Work\a.txt") and compare without case.
+// failures a real disk produces (locked files, a full disk, a refused rename,
+// a write or flush that fails halfway, a disk that gives back other bytes)
+// and a hook that sees every state a write leaves behind, which is what a
+// kill at that moment would leave. Paths look like Windows paths
+// ("C:\Work\a.txt") and compare without case. Files written through the
+// updater get a new last-write time at every change and a number of their
+// own, so the archive cache sees them change as on a real disk.
 #pragma once
 
 #include "CodePage.h"
@@ -8,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -49,12 +55,24 @@ public:
         FileTimes times{};
         bool locked = false;
         uint64_t claimedSize = 0;  // reported instead of data.size() when set
+        uint64_t index = 0;        // the file's number (volume 1)
+        int writers = 0;           // files of this file system open on it for writing
+        bool heldOpen = false;     // open in another call: cannot be removed
     };
 
     std::string cwd = "C:\\Work";
-    uint64_t diskSpace = UINT64_MAX;  // bytes a temporary file may grow to
+    uint64_t diskSpace = UINT64_MAX;  // bytes a file being written may grow to
     bool refuseReplace = false;
     bool refuseCreate = false;
+    bool refuseUpdate = false;  // the archive cannot be opened for writing: it can only be rewritten
+    uint64_t writeBudget = UINT64_MAX;  // bytes all writes together may still put; the next one fails halfway
+    bool failFlush = false;
+    bool failCut = false;
+    bool failReader = false;  // no reader opens on a file once it has been written to
+    // What a reader opened on a file being written gets instead of its bytes.
+    std::function<void(std::vector<uint8_t>&)> alterReadBack;
+    // Called after every change to a file's bytes or name.
+    std::function<void()> afterChange;
     int temporariesCreated = 0;
 
     MemoryFileSystem() { AddFolder("C:\\"); AddFolder("C:\\Work"); }
@@ -65,6 +83,7 @@ public:
         n.path = Normalize(path);
         n.folder = true;
         n.attributes = attributes;
+        n.index = NextNumber();
     }
 
     void AddFile(const std::string& path, std::vector<uint8_t> data, uint16_t attributes = kAttributeArchive)
@@ -75,11 +94,24 @@ public:
         n.data = std::move(data);
         n.attributes = attributes;
         n.times = {132000000000000000ull, 133000000000000000ull, 133100000000000000ull};
+        n.index = NextNumber();
     }
 
     void AddFile(const std::string& path, const std::string& text, uint16_t attributes = kAttributeArchive)
     {
         AddFile(path, std::vector<uint8_t>(text.begin(), text.end()), attributes);
+    }
+
+    // The disk as a kill would leave it: no handle open, no fault armed.
+    MemoryFileSystem AfterKill() const
+    {
+        MemoryFileSystem f;
+        f.cwd = cwd;
+        f.temporariesCreated = temporariesCreated;
+        f.nodes_ = nodes_;
+        for (auto& [key, node] : f.nodes_)
+            node.writers = 0;
+        return f;
     }
 
     Node* Find(const std::string& path)
@@ -124,25 +156,57 @@ public:
         return IoError::None;
     }
 
+    IoError ListStartingWith(const std::string& folder, const std::string& namePrefix,
+                             std::vector<FolderEntry>& entries) override
+    {
+        if (IoError e = ListFolder(folder, entries); e != IoError::None)
+            return e;
+        std::string prefix = FoldCase(cp_, namePrefix);
+        std::erase_if(entries, [&](const FolderEntry& e) { return !FoldCase(cp_, e.name).starts_with(prefix); });
+        return IoError::None;
+    }
+
+    IoError Identify(const std::string& path, FileStamp& stamp) override
+    {
+        Node* n = Find(path);
+        if (!n)
+            return IoError::NotFound;
+        stamp = {Info(*n).size, n->times.lastWrite, 1, n->index};
+        return IoError::None;
+    }
+
     IoError OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override
     {
         Node* n = Find(path);
         if (!n || n->folder)
             return IoError::NotFound;
-        if (n->locked)
+        if (n->locked || n->writers > 0)
             return IoError::Locked;
         file = std::make_unique<MemoryInput>(n->data);
         return IoError::None;
     }
 
     IoError CreateTemporary(const std::string& folder, const std::string& namePrefix,
-                            std::unique_ptr<OutputFile>& file, std::string& path) override
+                            std::unique_ptr<ArchiveFile>& file, std::string& path) override
     {
         if (refuseCreate)
             return IoError::AccessDenied;
         path = JoinPath(cp_, Normalize(folder), namePrefix + std::to_string(temporariesCreated++) + ".tmp");
         AddFile(path, std::vector<uint8_t>{});
-        file = std::make_unique<Output>(*this, path);
+        file = std::make_unique<File>(*this, path);
+        return IoError::None;
+    }
+
+    IoError OpenUpdate(const std::string& path, std::unique_ptr<ArchiveFile>& file) override
+    {
+        Node* n = Find(path);
+        if (!n || n->folder)
+            return IoError::NotFound;
+        if (refuseUpdate)
+            return IoError::AccessDenied;
+        if (n->locked || n->writers > 0)
+            return IoError::Locked;
+        file = std::make_unique<File>(*this, path);
         return IoError::None;
     }
 
@@ -154,25 +218,44 @@ public:
         nodes_.erase(Key(source));
         moved.path = Normalize(target);
         nodes_[Key(target)] = std::move(moved);
+        Changed();
         return IoError::None;
     }
 
-    void Remove(const std::string& path) override { nodes_.erase(Key(path)); }
+    IoError Remove(const std::string& path) override
+    {
+        Node* n = Find(path);
+        if (!n)
+            return IoError::NotFound;
+        if (n->heldOpen || n->writers > 0)
+            return IoError::Locked;
+        nodes_.erase(Key(path));
+        Changed();
+        return IoError::None;
+    }
 
 private:
-    class Output : public OutputFile {
+    // Writes straight through: every state the hook sees is one a kill could
+    // leave on disk.
+    class File : public ArchiveFile {
     public:
-        Output(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+        File(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) { ++fs_.Find(path_)->writers; }
+        ~File() override { Let(); }
         IoError Write(const uint8_t* data, size_t size) override
         {
-            std::vector<uint8_t>& d = fs_.Find(path_)->data;
+            Node& n = *fs_.Find(path_);
             if (pos_ + size > fs_.diskSpace)
                 return IoError::DiskFull;
-            if (d.size() < pos_ + size)
-                d.resize(pos_ + size);
-            std::memcpy(d.data() + pos_, data, size);
-            pos_ += size;
-            return IoError::None;
+            bool fits = size <= fs_.writeBudget;
+            size_t put = fits ? size : static_cast<size_t>(fs_.writeBudget);
+            if (fs_.writeBudget != UINT64_MAX)
+                fs_.writeBudget -= put;
+            if (n.data.size() < pos_ + put)
+                n.data.resize(pos_ + put);
+            std::memcpy(n.data.data() + pos_, data, put);
+            pos_ += put;
+            Touch(n);
+            return fits ? IoError::None : IoError::Other;
         }
         uint64_t Position() const override { return pos_; }
         IoError Seek(uint64_t offset) override
@@ -182,16 +265,73 @@ private:
         }
         IoError Truncate() override
         {
-            fs_.Find(path_)->data.resize(pos_);
+            Node& n = *fs_.Find(path_);
+            n.data.resize(pos_);
+            Touch(n);
             return IoError::None;
         }
-        IoError Close() override { return IoError::None; }
+        IoError Flush() override { return fs_.failFlush ? IoError::Other : IoError::None; }
+        IoError OpenReader(std::unique_ptr<InputFile>& reader) override
+        {
+            if (fs_.failReader && wrote_)
+                return IoError::Other;
+            std::vector<uint8_t> data = fs_.Find(path_)->data;
+            if (fs_.alterReadBack)
+                fs_.alterReadBack(data);
+            reader = std::make_unique<MemoryInput>(std::move(data));
+            return IoError::None;
+        }
+        IoError CutTo(uint64_t size) override
+        {
+            if (fs_.failCut)
+                return IoError::Other;
+            Node& n = *fs_.Find(path_);
+            n.data.resize(size);
+            Touch(n);
+            return IoError::None;
+        }
+        IoError Close() override
+        {
+            IoError e = Flush();
+            Let();
+            return e;
+        }
 
     private:
+        void Touch(Node& n)
+        {
+            wrote_ = true;
+            n.times.lastWrite = NextNumber();
+            fs_.Changed();
+        }
+        void Let()
+        {
+            if (open_)
+                if (Node* n = fs_.Find(path_))
+                    --n->writers;
+            open_ = false;
+        }
+
         MemoryFileSystem& fs_;
         std::string path_;
         uint64_t pos_ = 0;
+        bool open_ = true;
+        bool wrote_ = false;
     };
+
+    // File numbers and write times, never the same twice in the process, so
+    // an archive cache entry can never match a file of another test.
+    static uint64_t NextNumber()
+    {
+        static uint64_t next = 134000000000000000ull;
+        return ++next;
+    }
+
+    void Changed()
+    {
+        if (afterChange)
+            afterChange();
+    }
 
     static FileInfo Info(const Node& n)
     {

@@ -1,6 +1,7 @@
 // The updater against an in-memory disk: which files a command takes, how
 // batches and replacements combine, and that every failure leaves the old
 // archive exactly as it was with no temporary file behind.
+#include "ArchiveCache.h"
 #include "ArchiveListing.h"
 #include "Crc16.h"
 #include "MemoryFileSystem.h"
@@ -35,6 +36,7 @@ class UpdaterTest : public ::testing::Test {
 protected:
     UpdaterTest()
     {
+        lha::archive_cache::ForgetAll();
         fs.AddFolder("C:\\Out");
         fs.AddFolder("C:\\Work");
         fs.AddFile("C:\\Work\\a.txt", "alpha alpha alpha alpha alpha alpha alpha alpha");
@@ -221,12 +223,33 @@ TEST_F(UpdaterTest, FailuresLeaveThePreviousArchiveExactlyAsItWas)
          Code::NoFile, "*.xyz"},
         {"locked file", [](MemoryFileSystem& f) { f.Find("C:\\Work\\b.dat")->locked = true; },
          "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Read, "b.dat"},
-        {"disk full", [](MemoryFileSystem& f) { f.diskSpace = 200; },
+        // b.dat alone is appended in place; with a.txt, which it replaces,
+        // the archive is rewritten through the temporary file.
+        {"disk full, appending", [](MemoryFileSystem& f) { f.diskSpace = 200; },
          "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Write, "arc.lzh"},
+        {"disk full, rewriting", [](MemoryFileSystem& f) { f.diskSpace = 200; },
+         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Write, "arc.lzh"},
+        {"write fails halfway, appending", [](MemoryFileSystem& f) { f.writeBudget = 1500; },
+         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Write, "arc.lzh"},
+        {"write fails halfway, rewriting", [](MemoryFileSystem& f) { f.writeBudget = 1500; },
+         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Write, "arc.lzh"},
+        {"flush fails, appending", [](MemoryFileSystem& f) { f.failFlush = true; },
+         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Write, "arc.lzh"},
+        {"flush fails, rewriting", [](MemoryFileSystem& f) { f.failFlush = true; },
+         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Write, "arc.lzh"},
+        // b.dat is random, so stored: its last byte is the archive's last but one.
+        {"disk gives back other bytes, appending",
+         [](MemoryFileSystem& f) { f.alterReadBack = [](std::vector<uint8_t>& d) { d[d.size() - 2] ^= 1; }; },
+         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Verify, "b.dat"},
+        {"disk gives back other bytes, rewriting",
+         [](MemoryFileSystem& f) { f.alterReadBack = [](std::vector<uint8_t>& d) { d[d.size() - 2] ^= 1; }; },
+         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Verify, "b.dat"},
+        {"written data cannot be read back", [](MemoryFileSystem& f) { f.failReader = true; },
+         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Verify, "b.dat"},
         {"rename refused", [](MemoryFileSystem& f) { f.refuseReplace = true; },
-         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Write, "arc.lzh"},
+         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Write, "arc.lzh"},
         {"folder not writable", [](MemoryFileSystem& f) { f.refuseCreate = true; },
-         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Write, "arc.lzh"},
+         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Write, "arc.lzh"},
         {"4 GiB file", [](MemoryFileSystem& f) { f.Find("C:\\Work\\b.dat")->claimedSize = 0x100000000ull; },
          "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::TooLarge, "b.dat"},
         {"name not in the code page", [](MemoryFileSystem& f) { f.AddFile("C:\\Work\\Docs\\?name", "x"); },
@@ -265,7 +288,8 @@ TEST_F(UpdaterTest, MissingArchiveFolder)
     EXPECT_NE(std::string::npos, s.message.find("Nowhere"));
 }
 
-// Cancelling after the first chunk of a large file.
+// Cancelling after the first chunk of a large file, whether it is being
+// appended (only new data counts) or the archive rewritten around it.
 TEST_F(UpdaterTest, CancelStopsAndKeepsTheOldArchive)
 {
     ASSERT_TRUE(Run("a -x " + kArchive + " C:\\Work\\ a.txt").Ok());
@@ -278,13 +302,25 @@ TEST_F(UpdaterTest, CancelStopsAndKeepsTheOldArchive)
         void Advance(uint64_t bytes) override { done += bytes; }
         bool Cancelled() override { return done > 0; }
         uint64_t total = 0, done = 0;
-    } progress;
-    lha::Status s = lha::RunCommand(fs, lha::CodePage::Cp932(), "a -x " + kArchive + " C:\\Work\\ big.bin", progress);
-    EXPECT_EQ(Code::Cancelled, s.code);
-    EXPECT_EQ(before, Archive());
-    EXPECT_TRUE(NoTemporaries());
-    EXPECT_EQ(before.size() - 1 + 3 * lha::kChunkSize, progress.total);
-    EXPECT_LE(progress.done, lha::kChunkSize * 2);
+    };
+    struct Case {
+        std::string members;
+        uint64_t total;
+    } cases[] = {
+        {"big.bin", 3 * lha::kChunkSize},
+        // The old a.txt is not copied; the new one is read.
+        {"a.txt big.bin", fs.Find("C:\\Work\\a.txt")->data.size() + 3 * lha::kChunkSize},
+    };
+    for (const Case& c : cases) {
+        CancelAfterFirstChunk progress;
+        lha::Status s =
+            lha::RunCommand(fs, lha::CodePage::Cp932(), "a -x " + kArchive + " C:\\Work\\ " + c.members, progress);
+        EXPECT_EQ(Code::Cancelled, s.code) << c.members;
+        EXPECT_EQ(before, Archive()) << c.members;
+        EXPECT_TRUE(NoTemporaries()) << c.members;
+        EXPECT_EQ(c.total, progress.total) << c.members;
+        EXPECT_LE(progress.done, lha::kChunkSize * 2) << c.members;
+    }
 }
 
 }  // namespace

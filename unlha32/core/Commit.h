@@ -1,0 +1,144 @@
+// The commit step: how the members a call wrote become part of the archive,
+// and why nothing short of the commit changes what any reader finds there.
+//
+// Every call writes, flushes, decodes the new members back from the disk
+// (MemberCheck) and only then commits, in one of two ways:
+//
+// Append in place (AppendTarget), when the call replaces no member and the
+// archive ends with its end marker at E (its last byte). The new members and
+// a new end marker go into the archive file itself from E on; nothing old is
+// copied. While they are written the first two bytes of the first new header
+// (its length) are held back: the file carries 00 00 at E, and every reader
+// stops there (jlha and libarchive at the first zero, 7-Zip at two, lhasa
+// because a header cannot be 0 bytes long), so the file reads exactly as the
+// old archive. One zero is not enough: a header of 256 bytes or more has a
+// non-zero second byte, and 7-Zip reads on past a single zero. The commit
+// writes the second byte, flushes, then writes the first, the non-zero low
+// byte of the length (section 14 of the format notes keeps it from being 0),
+// and flushes; each is a one-byte write, so no torn length is ever seen.
+// Anything short of that cuts the file back to E + 1 bytes, the old archive
+// byte for byte. A kill leaves bytes after the end marker that no reader
+// looks at; the next call sees that the marker is not the last byte and
+// rewrites, which drops them.
+//
+// Rewrite (RewriteTarget), for everything else: a new archive, a replaced
+// member, an archive with bytes after its end or without an end marker. The
+// archive is written whole to a temporary file beside it, which is renamed
+// over the old one as the commit; anything short of that deletes it. A kill
+// leaves the temporary file, which the next call for that archive deletes.
+#pragma once
+
+#include "ArchiveWriter.h"
+#include "CodePage.h"
+#include "FileSystem.h"
+#include "Status.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lha {
+
+class ArchiveTarget {
+public:
+    // A target neither committed nor abandoned is abandoned here, so that an
+    // exception anywhere in the call still takes back what was written.
+    virtual ~ArchiveTarget() = default;
+
+    // Where the archive writer puts the members, positioned where they go.
+    virtual OutputFile& Out() = 0;
+    // Makes what was written durable and decodes each new member from the
+    // file as it now is on disk, through a fresh read handle. On a failure
+    // the target is abandoned.
+    Status Check(const std::vector<WrittenMember>& written);
+    // Makes the new members part of the archive. The caller first lets go of
+    // every handle it holds on the old archive: the rename needs that.
+    virtual Status Commit() = 0;
+    // Takes back everything written; the old archive stays as it was.
+    virtual void Abandon() = 0;
+
+protected:
+    ArchiveTarget(FileSystem& fs, const std::string& archivePath) : fs_(fs), archivePath_(archivePath) {}
+    virtual ArchiveFile& File() = 0;
+
+    FileSystem& fs_;
+    std::string archivePath_;
+};
+
+// Decodes each new member from reader; the first that does not come back as
+// it was read from its file fails the call.
+Status CheckWritten(InputFile& reader, const std::vector<WrittenMember>& written);
+
+// Writes into the archive itself after the member ending at endMarkerAt.
+// Takes the handle the updater opened the archive with.
+class AppendTarget final : public ArchiveTarget {
+public:
+    AppendTarget(FileSystem& fs, const std::string& archivePath, std::unique_ptr<ArchiveFile> archive,
+                 uint64_t endMarkerAt);
+    ~AppendTarget() override;
+
+    // Positions the file at the end marker.
+    Status Begin();
+    OutputFile& Out() override { return held_; }
+    Status Commit() override;
+    void Abandon() override;
+
+private:
+    // Passes writes through to the archive file, except the bytes at
+    // [at, at + 2): zeros go there and the real bytes are kept for the commit.
+    class HeldBytes : public OutputFile {
+    public:
+        HeldBytes(OutputFile& out, uint64_t at) : out_(out), at_(at) {}
+        IoError Write(const uint8_t* data, size_t size) override;
+        uint64_t Position() const override { return out_.Position(); }
+        IoError Seek(uint64_t offset) override { return out_.Seek(offset); }
+        IoError Truncate() override { return out_.Truncate(); }
+        IoError Close() override { return out_.Close(); }
+
+        bool Complete() const { return seen_[0] && seen_[1]; }
+        const std::array<uint8_t, 2>& Bytes() const { return bytes_; }
+
+    private:
+        OutputFile& out_;
+        uint64_t at_;
+        std::array<uint8_t, 2> bytes_{};
+        std::array<bool, 2> seen_{};
+    };
+
+    ArchiveFile& File() override { return *file_; }
+    Status PutBytes(uint64_t offset, const uint8_t* data, size_t size);
+
+    std::unique_ptr<ArchiveFile> file_;
+    uint64_t endMarkerAt_;
+    HeldBytes held_;
+    bool finished_ = false;
+};
+
+// Writes a whole archive into a temporary file beside the archive.
+class RewriteTarget final : public ArchiveTarget {
+public:
+    RewriteTarget(FileSystem& fs, const CodePage& cp, const std::string& archivePath);
+    ~RewriteTarget() override;
+
+    Status Begin();
+    OutputFile& Out() override { return *file_; }
+    Status Commit() override;
+    void Abandon() override;
+
+private:
+    ArchiveFile& File() override { return *file_; }
+
+    const CodePage& cp_;
+    std::unique_ptr<ArchiveFile> file_;
+    std::string tempPath_;
+    bool finished_ = false;
+};
+
+// Deletes the temporary files of earlier calls for this archive that were
+// killed before they could; a running call's file cannot be deleted while it
+// is open, and is left alone.
+void RemoveLeftovers(FileSystem& fs, const CodePage& cp, const std::string& archivePath);
+
+}  // namespace lha
