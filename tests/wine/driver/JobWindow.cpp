@@ -100,6 +100,9 @@ int JobWatchCommand(const DriverArgs& args)
         return Fail("no job window");
     size_t callsAtStart = LinesIn(args[0]);
     int windows = 1, hiddenSamples = 0, samples = 0;
+    // A window going away is hidden before it is destroyed: hidden samples
+    // count only once the window is seen again.
+    int hiddenPending = 0;
     bool barBack = false;
     int lastPosition = 0, firstPosition = -1;
     std::string lastTexts;
@@ -112,8 +115,12 @@ int JobWatchCommand(const DriverArgs& args)
             job = now;
         }
         ++samples;
-        if (!IsWindowVisible(job))
-            ++hiddenSamples;
+        if (!IsWindowVisible(job)) {
+            ++hiddenPending;
+        } else {
+            hiddenSamples += hiddenPending;
+            hiddenPending = 0;
+        }
         HWND bar = BarOf(job);
         int position = static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0));
         std::string texts = StaticTexts(job);
