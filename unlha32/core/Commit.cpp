@@ -123,7 +123,9 @@ void AppendTarget::Abandon()
         return;
     finished_ = true;
     // The byte at the end marker was never written with anything but 0
-    // before the commit, so the first E + 1 bytes are the old archive.
+    // before the commit, so the first E + 1 bytes are the old archive. If
+    // even the cut fails, what stays behind the marker is what a kill leaves:
+    // no reader looks at it and the next call rewrites without it.
     file_->CutTo(endMarkerAt_ + 1);
     file_.reset();
 }
