@@ -7,7 +7,7 @@ WIN := build/win
 BENCH := build/bench
 JOBS ?= 2
 
-.PHONY: setup build build-win build-host test demo run bench fuzz clean
+.PHONY: setup build build-win build-host test demo run bench bench-drop fuzz clean
 
 setup:
 	bash scripts/setup.sh
@@ -32,12 +32,18 @@ demo: build-win
 run: build-win
 	bash scripts/run.sh $(ARGS)
 
-# Compression benchmark against the peers, on a corpus folder.
+# Compression benchmark against the peers on three sets built from the corpus
+# and from files of this machine (bench/bench.sh); BENCH_SETS picks some.
 CORPUS ?= ../shared/corpus
 bench: setup
 	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DSORVANI_SANITIZE=OFF
 	cmake --build $(BENCH) -j$(JOBS) --target lzhpack
-	LZHPACK=$(abspath $(BENCH))/unlha32/tools/lzhpack bash bench/bench.sh $(CORPUS)
+	LZHPACK=$(abspath $(BENCH))/unlha32/tools/lzhpack bash bench/bench.sh $(CORPUS) $(BENCH_SETS)
+
+# Drop benchmark under Wine: 2,000 files of 50 KB dropped as files, as their
+# folder and packed by jlha; 10,000 against 2,000 small files; peak memory.
+bench-drop: build-win
+	CORPUS=$(abspath $(CORPUS)) bash bench/bench_drop.sh
 
 # Fuzzes the archiver library's command parser, archive reader and -lh5-
 # decoder (clang's libFuzzer) for FUZZ_SECONDS.

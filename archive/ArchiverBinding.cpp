@@ -1,18 +1,157 @@
 // The program's side of the archiver library: the file system as the job
-// builder sees it, and the call of Unlha.
+// builder sees it, the call of Unlha, and the job run on a worker thread
+// under the progress window.
 #include "archive/ArchiveJob.h"
 #include "common/PathSplit.h"
+#include "ui/JobWindow.h"
 #include "ui/MainForm.h"
 #include "unlha32/include/unlha32.h"
 
 #include <windows.h>
+#include <shlwapi.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <unordered_map>
 
 namespace {
 
+// One entry as a find-first-file search reports it.
+struct FoundFile {
+    std::string longName;
+    DWORD attributes = 0;
+    uint64_t size = 0;
+
+    bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    // Links are packed as entries, never followed (the library does the same).
+    bool IsLink() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+};
+
+FoundFile FoundFrom(const WIN32_FIND_DATAA& data)
+{
+    return FoundFile{data.cFileName, data.dwFileAttributes,
+                     (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
+}
+
+std::optional<FoundFile> FindFirst(const std::string& query)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(query.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    FindClose(search);
+    return FoundFrom(data);
+}
+
+bool HasWildcard(const std::string& text)
+{
+    return text.find_first_of("*?") != std::string::npos;
+}
+
+std::string InFolder(const std::string& folder, const std::string& name)
+{
+    return path::EndsWithSeparator(folder) ? folder + name : folder + "\\" + name;
+}
+
+// Calls fn(entry) for every entry of folder but . and ..; stops early, and
+// answers false, when fn does.
+template <class Visit>
+bool ForEachEntry(const std::string& folder, Visit fn)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(InFolder(folder, "*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return true;
+    bool whole = true;
+    do {
+        if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0)
+            continue;
+        if (!fn(data)) {
+            whole = false;
+            break;
+        }
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    return whole;
+}
+
+// The entries of a job's folders, each folder listed once. A search for one
+// name costs about as much as listing its folder (under Wine, where names are
+// matched without regard to case, it is a listing), so a drop of thousands of
+// files from one folder would cost thousands of listings; with this it costs
+// one. Only a name found in its folder's listing is answered from it: the
+// exact name first, then the name without regard to case, then the short
+// (8.3) name. Anything else (a wildcard, a name the system would correct, a
+// miss) goes to the real search, so the answers are the search's answers.
+class FolderListings {
+public:
+    std::optional<FoundFile> Find(const std::string& query)
+    {
+        path::PathParts parts = path::SplitPath(query);
+        std::string name = parts.name + parts.ext;
+        std::string folder = path::JoinPath(path::PathParts{parts.drive, parts.dir, {}, {}});
+        if (parts.dir.empty() || name.empty() || HasWildcard(query))
+            return FindFirst(query);
+        const Listing& listing = ListingOf(folder);
+        auto exact = listing.exact.find(name);
+        if (exact != listing.exact.end())
+            return listing.entries[exact->second];
+        auto folded = listing.folded.find(Folded(name));
+        if (folded != listing.folded.end())
+            return listing.entries[folded->second];
+        return FindFirst(query);
+    }
+
+private:
+    struct Listing {
+        std::vector<FoundFile> entries;
+        std::unordered_map<std::string, size_t> exact;
+        std::unordered_map<std::wstring, size_t> folded;  // long and short names
+    };
+
+    static std::wstring Folded(const std::string& name)
+    {
+        int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+        std::wstring wide(static_cast<size_t>(length), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
+        CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+        return wide;
+    }
+
+    const Listing& ListingOf(const std::string& folder)
+    {
+        auto found = listings_.find(folder);
+        if (found != listings_.end())
+            return found->second;
+        Listing& listing = listings_[folder];
+        ForEachEntry(folder, [&](const WIN32_FIND_DATAA& data) {
+            size_t index = listing.entries.size();
+            listing.entries.push_back(FoundFrom(data));
+            listing.exact.emplace(data.cFileName, index);
+            listing.folded.emplace(Folded(data.cFileName), index);
+            if (data.cAlternateFileName[0])
+                listing.folded.emplace(Folded(data.cAlternateFileName), index);
+            return true;
+        });
+        return listing;
+    }
+
+    std::map<std::string, Listing> listings_;
+};
+
 class Win32FileLookup : public archive::FileLookup {
 public:
+    Win32FileLookup() = default;
+    // For a job: answers from the job's listings, and finds nothing once the
+    // stop flag is set, so planning a job of thousands of paths ends at once
+    // when the user cancels.
+    Win32FileLookup(FolderListings& listings, const std::atomic<bool>& stop) : listings_(&listings), stop_(&stop) {}
+
     std::optional<archive::FoundEntry> Find(const std::string& path) const override
     {
+        if (stop_ && *stop_)
+            return std::nullopt;
         // The find functions refuse a folder named with its trailing
         // backslash; a drive root (C:\) is no entry at all and stays missing.
         std::string query = path;
@@ -22,13 +161,15 @@ public:
             if (parts.dir.empty() && parts.name.empty() && parts.ext.empty())
                 return std::nullopt;
         }
-        WIN32_FIND_DATAA data;
-        HANDLE search = FindFirstFileA(query.c_str(), &data);
-        if (search == INVALID_HANDLE_VALUE)
+        std::optional<FoundFile> found = listings_ ? listings_->Find(query) : FindFirst(query);
+        if (!found)
             return std::nullopt;
-        FindClose(search);
-        return archive::FoundEntry{data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+        return archive::FoundEntry{found->longName, found->IsFolder()};
     }
+
+private:
+    FolderListings* listings_ = nullptr;
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 const Win32FileLookup fileLookup;
@@ -38,6 +179,194 @@ const Win32FileLookup fileLookup;
 // characters, up to two bytes each in the ANSI code page); the library cuts a
 // longer message, so the buffer holds that path and the words around it.
 constexpr DWORD kOutputSize = 2 * 32767 + 512;
+
+// The library's own words for a cancelled call, for a call the job never
+// makes because the user cancelled before it.
+constexpr char kCancelledMessage[] = "キャンセルされました。";
+
+// --- What a command packs, counted before the first call so that the
+// progress window can show the whole job. The count follows the command
+// language of unlha32.h as the job builder writes it (always -r, -x and -a1:
+// recursion, folders as members, hidden files included), and only feeds the
+// display: a miscount moves the bar unevenly, never changes the archive.
+
+JobCounts& operator+=(JobCounts& sum, const JobCounts& more)
+{
+    sum.members += more.members;
+    sum.bytes += more.bytes;
+    return sum;
+}
+
+// Tokens as the library reads them: blanks separate, a stretch in double
+// quotes keeps its blanks. Neither a blank nor a quote can be the second byte
+// of a Shift-JIS character, so bytes are compared one by one.
+std::vector<std::string> CommandTokens(const std::string& command)
+{
+    std::vector<std::string> tokens;
+    std::string token;
+    bool quoted = false;
+    bool inToken = false;
+    for (char c : command) {
+        if (c == '"') {
+            quoted = !quoted;
+            inToken = true;
+        } else if (c == ' ' && !quoted) {
+            if (inToken)
+                tokens.push_back(token);
+            token.clear();
+            inToken = false;
+        } else {
+            token += c;
+            inToken = true;
+        }
+    }
+    if (inToken)
+        tokens.push_back(token);
+    return tokens;
+}
+
+bool MatchesAll(const std::string& pattern)
+{
+    return pattern == "*" || pattern == "*.*";
+}
+
+bool IsAbsolute(const std::string& member)
+{
+    return (member.size() >= 2 && member[1] == ':') || (!member.empty() && (member[0] == '\\' || member[0] == '/'));
+}
+
+// Everything in folder whose name matches pattern, and below; false when the
+// user cancelled.
+bool CountFolder(const std::string& folder, const std::string& pattern, const std::atomic<bool>& stop,
+                 JobCounts& counts)
+{
+    return ForEachEntry(folder, [&](const WIN32_FIND_DATAA& data) {
+        if (stop)
+            return false;
+        FoundFile entry = FoundFrom(data);
+        bool matches = MatchesAll(pattern) || PathMatchSpecA(entry.longName.c_str(), pattern.c_str());
+        if (entry.IsFolder()) {
+            if (matches)
+                ++counts.members;
+            return entry.IsLink() || CountFolder(InFolder(folder, entry.longName), pattern, stop, counts);
+        }
+        if (matches) {
+            ++counts.members;
+            counts.bytes += entry.size;
+        }
+        return true;
+    });
+}
+
+// One member token relative to the base folder.
+void CountMember(FolderListings& listings, const std::string& base, const std::string& member,
+                 const std::atomic<bool>& stop, JobCounts& counts)
+{
+    std::string full = IsAbsolute(member) ? member : base + member;
+    path::PathParts parts = path::SplitPath(full);
+    std::string last = parts.name + parts.ext;
+    if (HasWildcard(last)) {
+        // Folder\*.* packs the folder's own entry too.
+        if (MatchesAll(last) && !path::SplitPath(member).dir.empty())
+            ++counts.members;
+        CountFolder(path::JoinPath(path::PathParts{parts.drive, parts.dir, {}, {}}), last, stop, counts);
+        return;
+    }
+    std::optional<FoundFile> found = listings.Find(path::WithoutTrailingSeparator(full));
+    if (!found)
+        return;
+    ++counts.members;
+    if (!found->IsFolder())
+        counts.bytes += found->size;
+    else if (!found->IsLink())
+        CountFolder(full, "*", stop, counts);
+}
+
+// a -switches archive [base\] member ...
+JobCounts CountCommand(FolderListings& listings, const std::string& command, const std::atomic<bool>& stop)
+{
+    std::vector<std::string> tokens = CommandTokens(command);
+    size_t at = 1;
+    while (at < tokens.size() && tokens[at].starts_with("-"))
+        ++at;
+    ++at;  // the archive
+    std::string base;
+    if (at < tokens.size() && path::EndsWithSeparator(tokens[at]))
+        base = tokens[at++];
+    JobCounts counts;
+    for (; at < tokens.size() && !stop; ++at)
+        CountMember(listings, base, tokens[at], stop, counts);
+    return counts;
+}
+
+// --- The library reports to the job while a hook is registered; a library
+// standing in may not export the hook, and then shows its own window in a
+// long call while the job's window advances per call.
+
+using SetProgressProcFunction = int(WINAPI*)(UNLHA_PROGRESS_PROC proc, void* context);
+
+int WINAPI OnLibraryProgress(const UNLHA_PROGRESS* progress, void* context)
+{
+    return progress ? static_cast<JobProgress*>(context)->Report(*progress) : 0;
+}
+
+// Registers the hook for the calls of this thread, for as long as it lives.
+class ProgressHook {
+public:
+    explicit ProgressHook(JobProgress& progress)
+    {
+        HMODULE library = GetModuleHandleA("UNLHA32.DLL");
+        set_ = library ? reinterpret_cast<SetProgressProcFunction>(
+                             reinterpret_cast<void*>(GetProcAddress(library, "UnlhaSetProgressProc")))
+                       : nullptr;
+        if (set_ && set_(OnLibraryProgress, &progress) != UNLHA_OK)
+            set_ = nullptr;
+    }
+    ~ProgressHook()
+    {
+        if (set_)
+            set_(nullptr, nullptr);
+    }
+    ProgressHook(const ProgressHook&) = delete;
+    ProgressHook& operator=(const ProgressHook&) = delete;
+
+private:
+    SetProgressProcFunction set_ = nullptr;
+};
+
+// The whole job, on the worker thread: the plan, the count, then the calls.
+ArchiveJobResult RunJob(JobProgress& progress, const std::string& archivePath, const std::vector<std::string>& paths,
+                        const archive::ArchiverCall& call)
+{
+    const std::atomic<bool>& stop = progress.CancelFlag();
+    FolderListings listings;
+    archive::ArchiveJobPlan plan = archive::PlanArchiveJob(Win32FileLookup(listings, stop), archivePath, paths);
+
+    std::vector<JobCounts> perCall;
+    JobCounts total;
+    for (const std::string& command : plan.commands) {
+        perCall.push_back(CountCommand(listings, command, stop));
+        total += perCall.back();
+    }
+    progress.SetTotal(total);
+
+    ProgressHook hook(progress);
+    size_t next = 0;
+    ArchiveJobResult result = archive::RunPlannedJob(plan, [&](const std::string& command) {
+        if (progress.Cancelled())
+            return ArchiverResult{UNLHA_ERROR_CANCELLED, kCancelledMessage};
+        progress.BeginCall(next < perCall.size() ? perCall[next] : JobCounts{});
+        ++next;
+        ArchiverResult called = call(command);
+        progress.EndCall();
+        return called;
+    });
+    // A cancel during planning leaves nothing to archive, which is not what
+    // the user should read.
+    if (!result.succeeded && progress.Cancelled())
+        result.message = kCancelledMessage;
+    return result;
+}
 
 } // namespace
 
@@ -79,6 +408,17 @@ ArchiveJobResult TFormMain::RunArchiveJob(HWND window, const std::string& archiv
     // add to. A missing one is fine; one that cannot be deleted (read-only,
     // locked, no access) the library cannot replace either, and it says so.
     DeleteFileA(archivePath.c_str());
-    archive::ArchiveJobPlan plan = archive::PlanArchiveJob(fileLookup, archivePath, paths);
-    return archive::RunPlannedJob(plan, [&](const std::string& command) { return RunArchiver(window, command); });
+
+    struct JobFlag {
+        bool& flag;
+        explicit JobFlag(bool& f) : flag(f) { flag = true; }
+        ~JobFlag() { flag = false; }
+    } running(jobRunning_);
+    JobProgress progress;
+    ArchiveJobResult result;
+    RunJobWithWindow(window, progress, [&] {
+        result = RunJob(progress, archivePath, paths,
+                        [&](const std::string& command) { return RunArchiver(window, command); });
+    });
+    return result;
 }

@@ -218,36 +218,26 @@ void TListView::Clear()
     SendMessageA(Handle(), LVM_DELETEALLITEMS, 0, 0);
 }
 
-int TListView::Add()
+void TListView::SetItems(std::vector<std::string> texts)
 {
-    char empty[] = "";
-    LVITEMA item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = Count();
-    item.pszText = empty;
-    return static_cast<int>(SendMessageA(Handle(), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-}
-
-void TListView::SetItemText(int index, const std::string& text)
-{
-    std::string copy = text;
-    LVITEMA item{};
-    item.iSubItem = 0;
-    item.pszText = copy.data();
-    SendMessageA(Handle(), LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    // A merge sort stays within bounds whatever the comparison answers; the
+    // locale's collation promises no strict weak order.
     if (sortByText_)
-        Sort();
-}
-
-void TListView::Sort()
-{
-    // The system's string comparison, as the list's owner expects; the texts are
-    // read from the list itself, which keeps no copy elsewhere.
-    auto compare = [](LPARAM first, LPARAM second, LPARAM self) -> int {
-        const auto* list = reinterpret_cast<const TListView*>(self);
-        return lstrcmpA(list->ItemText(static_cast<int>(first)).c_str(),
-                        list->ItemText(static_cast<int>(second)).c_str());
-    };
-    SendMessageA(Handle(), LVM_SORTITEMSEX, reinterpret_cast<WPARAM>(this),
-                 reinterpret_cast<LPARAM>(static_cast<PFNLVCOMPARE>(compare)));
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](const std::string& a, const std::string& b) { return lstrcmpA(a.c_str(), b.c_str()) < 0; });
+    HWND list = Handle();
+    // Neither painting nor arranging the icons once per item: the list is
+    // drawn once, when it is complete.
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    Clear();
+    SendMessageA(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(texts.size()), 0);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = static_cast<int>(i);
+        item.pszText = texts[i].data();
+        SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
 }

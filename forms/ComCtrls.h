@@ -58,11 +58,11 @@ public:
     int Count() const;
     std::string ItemText(int index) const;
     void Clear();
-    // Adds an item with an empty text at the end; returns its index.
-    int Add();
-    // Sets an item's text; a list sorted by text then sorts itself again, so the
-    // item may move.
-    void SetItemText(int index, const std::string& text);
+    // Replaces every item with one per text. A list sorted by text shows them
+    // in the system's string order (lstrcmpA), the order it would reach by
+    // sorting itself after each item; sorting the texts once here keeps a
+    // drop of thousands of paths from costing n^2 log n.
+    void SetItems(std::vector<std::string> texts);
 
     bool ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader) override;
 
@@ -70,8 +70,6 @@ protected:
     void CreateParams(TCreateParams& params) override;
 
 private:
-    void Sort();
-
     bool sortByText_ = false;
     bool readOnly_ = false;
     bool border_ = true;

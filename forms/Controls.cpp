@@ -6,11 +6,22 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 
 namespace {
 
-// The object behind a window of the layer, whatever the window's class.
-constexpr const char* kObjectProperty = "SorvaniFormsControl";
+// The object behind each window of the layer, whatever the window's class.
+// Every message of every control asks for it, and several times for a
+// notification, so it is kept here rather than as a window property: under
+// Wine each property lookup is a round trip to the server, which made a drop
+// of thousands of paths spend seconds filling and reading the list. Windows
+// of the layer are made and receive their messages on the window thread
+// only, so the map is never touched from two threads.
+std::unordered_map<HWND, TWinControl*>& Objects()
+{
+    static std::unordered_map<HWND, TWinControl*> objects;
+    return objects;
+}
 
 // Child window ids: the dialog manager reports Enter and access keys as
 // WM_COMMAND with the control's id, so every control gets one of its own,
@@ -39,7 +50,7 @@ TWinControl::TWinControl() = default;
 TWinControl::~TWinControl()
 {
     if (handle_) {
-        RemovePropA(handle_, kObjectProperty);
+        Objects().erase(handle_);
         SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc_));
     }
     if (fontHandle_)
@@ -103,7 +114,7 @@ HWND TWinControl::Handle()
     if (!window)
         throw Exception("ウィンドウを作成できません (" + Name + ", " + std::to_string(GetLastError()) + ")");
     handle_ = window;
-    SetPropA(window, kObjectProperty, this);
+    Objects()[window] = this;
     defaultProc_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TWinControl::MainWndProc)));
 
@@ -179,7 +190,10 @@ bool TWinControl::ContainsFocus() const
 
 TWinControl* TWinControl::FromHandle(HWND window)
 {
-    return window ? static_cast<TWinControl*>(GetPropA(window, kObjectProperty)) : nullptr;
+    if (!window)
+        return nullptr;
+    auto found = Objects().find(window);
+    return found != Objects().end() ? found->second : nullptr;
 }
 
 LRESULT CALLBACK TWinControl::MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -198,7 +212,7 @@ LRESULT CALLBACK TWinControl::MainWndProc(HWND window, UINT message, WPARAM wPar
     if (message == WM_NCDESTROY) {
         // The object may outlive its window (a closed form); it must not call
         // into a window that is gone.
-        RemovePropA(window, kObjectProperty);
+        Objects().erase(window);
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control->defaultProc_));
         control->handle_ = nullptr;
     }

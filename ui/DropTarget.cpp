@@ -6,27 +6,63 @@
 #include "app/Reports.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
+
+#include <string_view>
 
 namespace {
 
-// One dropped path in the program's code page, fetched at its full length. A
-// character the code page cannot represent becomes '?', never a look-alike:
-// '?' cannot occur in a real file name, so the archive step knows such a path
-// and refuses it, where a best-fit look-alike would silently name another file
-// and a '?' passed on would act as a wildcard.
-std::string DroppedPath(HDROP drop, UINT index)
+// A dropped path in the program's code page. A character the code page
+// cannot represent becomes '?', never a look-alike: '?' cannot occur in a real
+// file name, so the archive step knows such a path and refuses it, where a
+// best-fit look-alike would silently name another file and a '?' passed on
+// would act as a wildcard.
+std::string AnsiPath(std::wstring_view wide)
 {
-    UINT length = DragQueryFileW(drop, index, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
-    length = DragQueryFileW(drop, index, wide.data(), length + 1);
-    if (length == 0)
-        return std::string();
-    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(length), nullptr, 0,
-                                   "?", nullptr);
+    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                   0, "?", nullptr);
     std::string path(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(length), path.data(), size, "?",
-                        nullptr);
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), path.data(), size,
+                        "?", nullptr);
     return path;
+}
+
+std::wstring WidePath(std::string_view ansi)
+{
+    int size = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), size);
+    return wide;
+}
+
+// Every dropped path, in the order of the drop, read from the block the
+// handle holds (DROPFILES, then the paths one after another, each ending in
+// a zero, a second zero after the last). Asking DragQueryFile for path i
+// walks past the i paths before it, which makes a drop of n paths cost n^2;
+// one walk reads them all. Paths in an ANSI block go through Unicode like the
+// others, so that both kinds of drop treat a character alike.
+std::vector<std::string> DroppedPaths(HDROP drop)
+{
+    std::vector<std::string> paths;
+    const auto* header = static_cast<const DROPFILES*>(GlobalLock(drop));
+    if (!header)
+        return paths;
+    const char* files = reinterpret_cast<const char*>(header) + header->pFiles;
+    if (header->fWide) {
+        for (const auto* p = reinterpret_cast<const wchar_t*>(files); *p;) {
+            std::wstring_view wide(p);
+            paths.push_back(AnsiPath(wide));
+            p += wide.size() + 1;
+        }
+    } else {
+        for (const char* p = files; *p;) {
+            std::string_view ansi(p);
+            paths.push_back(AnsiPath(WidePath(ansi)));
+            p += ansi.size() + 1;
+        }
+    }
+    GlobalUnlock(drop);
+    return paths;
 }
 
 bool IsUnrepresentable(const std::string& path)
@@ -41,15 +77,10 @@ bool IsUnrepresentable(const std::string& path)
 void TFormMain::HandleDroppedFiles(TMessage& Message)
 {
     HDROP drop = reinterpret_cast<HDROP>(Message.WParam);
-    UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    ListView_Files->Clear();
-    for (UINT i = 0; i < count; ++i) {
-        // A new item is always added at the end, and the list sorts itself once
-        // the item has its text.
-        int item = ListView_Files->Add();
-        ListView_Files->SetItemText(item, DroppedPath(drop, i));
-    }
+    std::vector<std::string> paths = DroppedPaths(drop);
     DragFinish(drop);
+    // The list sorts them by text.
+    ListView_Files->SetItems(std::move(paths));
     ArchiveListedFiles();
 }
 

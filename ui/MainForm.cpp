@@ -6,6 +6,8 @@
 #include "app/Globals.h"
 #include "forms/FormReader.h"
 
+#include <shellapi.h>
+
 #include <cstdlib>
 
 TFormMain* FormMain = nullptr;
@@ -41,6 +43,15 @@ void TFormMain::Bind(TFormBinder& binder)
 
 void TFormMain::WndProc(TMessage& Message)
 {
+    if (jobRunning_ && (Message.Msg == WM_DROPFILES || Message.Msg == WM_CLOSE)) {
+        // The window takes no drops during a job (the shell offers none);
+        // one sent anyway is released unread, and the job is not cut off by
+        // closing its owner.
+        if (Message.Msg == WM_DROPFILES)
+            DragFinish(reinterpret_cast<HDROP>(Message.WParam));
+        Message.Result = 0;
+        return;
+    }
     if (Message.Msg == WM_DROPFILES)
         HandleDroppedFiles(Message);
     TForm::WndProc(Message);

@@ -58,6 +58,10 @@ private:
     void ArchiveListedFiles();
     void UpdateArchiveNameFromDirectory();
     void LoadSettingsIntoControls();
+
+    // An archive job is running: its loop keeps the window painted, and
+    // nothing that arrives meanwhile may start another or close the window.
+    bool jobRunning_ = false;
 };
 
 extern TFormMain* FormMain;

@@ -73,7 +73,8 @@ void FuzzArchive(const uint8_t* body, size_t size)
     uint64_t end = 0;
     for (const lha::ArchivedMember& member : members) {
         Check(member.offset >= end && member.length != 0 && member.offset + member.length <= size);
-        Check(member.dataOffset >= member.offset && member.dataOffset + member.packedSize == member.offset + member.length);
+        Check(member.dataOffset >= member.offset &&
+              member.dataOffset + member.packedSize == member.offset + member.length);
         end = member.offset + member.length;
         if (member.originalSize <= kMaxDecoded)
             (void)lha::CheckMemberData(input, member.dataOffset, member.method, member.packedSize, member.originalSize,

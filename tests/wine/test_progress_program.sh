@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cancel from the program's side: once the user cancels, no further batch is
-# sent and no success is reported; the command-line run ends with status 1,
-# a drop with AUTO_EXIT "ON" still ends the program.
+# Cancel from the program's side, with the job window's button: once the user
+# cancels, no further batch is sent and no success is reported; the
+# command-line run ends with status 1, a drop with AUTO_EXIT "ON" still ends
+# the program.
 source "$(dirname "$0")/lib.sh"
 
 big_file() { # a file that takes the archiver several seconds
@@ -18,10 +19,11 @@ big_file "$D/in/big.txt"
 many_files "$D/in" "$W\\in" 60
 write_settings "$D" "$W\\arc.lzh"
 start_program "$D" "$W\\in\\big.txt" "${MANY_ARGS[@]}"
-driver progress-wait 30000 >/dev/null || fail "no progress window during the command-line run"
+driver job-wait 30000 >/dev/null || fail "no progress window during the command-line run"
+driver progress-absent 1000 >/dev/null || fail "the library's own window stacked on the job's"
 sleep 1
 screenshot progress_command_line
-driver progress-cancel 5000 >/dev/null || fail "cancel button not pressed"
+driver job-cancel 5000 >/dev/null || fail "cancel button not pressed"
 check_eq "error box after cancel" "圧縮ファイル $W\\arc.lzhを作成できませんでした。
 キャンセルされました。" "$(driver msgbox エラー 30000 | sjis_to_utf8 | tr -d '\r')"
 wait_program; check_eq "exit status" 1 $?
@@ -40,10 +42,11 @@ write_settings "$D" "$W\\arc.lzh" ON
 start_program "$D"
 driver window || fail "no window"
 driver drop "$W\\in\\big.txt" "$W\\in\\small.txt"
-driver progress-wait 30000 >/dev/null || fail "no progress window during the drop"
+driver job-wait 30000 >/dev/null || fail "no progress window during the drop"
+driver progress-absent 1000 >/dev/null || fail "the library's own window stacked on the job's"
 sleep 1
 screenshot progress_drop
-driver progress-cancel 5000 >/dev/null || fail "cancel button not pressed"
+driver job-cancel 5000 >/dev/null || fail "cancel button not pressed"
 check_eq "error box after a cancelled drop" "圧縮ファイル $W\\arc.lzhを作成できませんでした。
 キャンセルされました。" "$(driver msgbox エラー 30000 | sjis_to_utf8 | tr -d '\r')"
 wait_program; check_eq "exit status after the drop" 0 $?

@@ -1,83 +1,257 @@
 #include "ArchiveWriter.h"
 
 #include "ArchiveHeader.h"
-#include "Crc16.h"
 #include "IoStatus.h"
-#include "Lh5Encoder.h"
+#include "Lh5Tuning.h"
 
 #include <algorithm>
-#include <memory>
+#include <thread>
+#include <utility>
 
 namespace lha {
 namespace {
 
-// Hands compressed bytes to the output file and keeps the first error.
-class FileSink : public ByteSink {
-public:
-    explicit FileSink(OutputFile& out) : out_(out) {}
-    void Write(const uint8_t* data, size_t size) override
-    {
-        if (error_ == IoError::None)
-            error_ = out_.Write(data, size);
-    }
-    IoError Error() const { return error_; }
+unsigned DefaultThreads()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, ArchiveWriter::kMaxThreads);
+}
 
-private:
-    OutputFile& out_;
-    IoError error_ = IoError::None;
-};
+// Members of several encoder segments may go ahead (see ArchiveWriter.h).
+bool LargeMembersAhead()
+{
+    return std::thread::hardware_concurrency() <= 2;
+}
+
+bool IsFile(const WriteStep& step)
+{
+    return step.added && !step.added->info.isFolder;
+}
 
 }  // namespace
 
 ArchiveWriter::ArchiveWriter(FileSystem& fs, OutputFile& out, const std::string& archivePath, bool keepAttributes,
-              Progress& progress)
-    : fs_(fs), out_(out), archivePath_(archivePath), keepAttributes_(keepAttributes), progress_(progress),
-      buffer_(kChunkSize)
+                             Progress& progress)
+    : fs_(fs), out_(out), archivePath_(archivePath), keepAttributes_(keepAttributes), progress_(progress)
 {
 }
 
 Status ArchiveWriter::Write(InputFile* oldArchive, const std::vector<WriteStep>& steps)
 {
     written_.clear();
-    for (const WriteStep& step : steps) {
-        Status s;
-        if (step.old) {
-            if (!oldArchive)
-                return message::Internal(archivePath_);
-            s = CopyMember(*oldArchive, *step.old);
+    oldArchive_ = oldArchive;
+    shared_ = std::make_unique<PackProgress>(progress_);
+    slots_.clear();
+    slots_.resize(steps.size());
+    head_ = 0;
+    writing_ = false;
+    failed_ = false;
+    failure_ = {};
+    error_ = nullptr;
+    aheadHeld_ = 0;
+    // Both ways of packing use the encoder's default tuning, whose segment
+    // size tells which members are a single segment.
+    aheadLargest_ = LargeMembersAhead() ? aheadBudget_ : lh5::kDefaultTuning.segmentSize;
+
+    unsigned newMembers = 0;
+    size_t files = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        Slot& slot = slots_[i];
+        slot.step = &steps[i];
+        if (steps[i].old) {
+            slot.tally.limit = steps[i].old->length;
         } else {
-            s = AddMember(*step.added);
+            ++newMembers;
+            if (IsFile(steps[i])) {
+                slot.tally.limit = steps[i].added->info.size;
+                ++files;
+            }
         }
-        if (!s.Ok())
-            return s;
     }
+    shared_->StartFiles(newMembers);
+
+    // A thread more than there are files to pack would find nothing to do.
+    unsigned threads = threads_ ? threads_ : DefaultThreads();
+    size_t helpers = std::min<size_t>(threads - 1, files > 0 ? files - 1 : 0);
+    std::vector<std::vector<uint8_t>> buffers(helpers + 1, std::vector<uint8_t>(kChunkSize));
+    std::vector<std::thread> pool;
+    for (size_t i = 0; i < helpers; ++i) {
+        try {
+            pool.emplace_back([this, &buffer = buffers[i + 1]] { Work(buffer); });
+        } catch (...) {
+            // No more threads to be had: those there are do all the work.
+            break;
+        }
+    }
+    Work(buffers[0]);
+    for (std::thread& t : pool)
+        t.join();
+    slots_.clear();
+    shared_.reset();
+
+    if (error_)
+        std::rethrow_exception(std::exchange(error_, nullptr));
+    if (failed_)
+        return failure_;
     return PutEndMarker();
 }
 
-Status ArchiveWriter::CopyMember(InputFile& archive, const ArchivedMember& m)
+// One thread's loop: write the steps whose turn has come when no other thread
+// is doing so, else compress a later member into memory, else wait.
+void ArchiveWriter::Work(std::vector<uint8_t>& buffer)
 {
-    progress_.BeginMember(m.path);
-    if (archive.Seek(m.offset) != IoError::None)
+    std::unique_lock lock(mutex_);
+    while (!Finished()) {
+        if (!writing_ && HeadReady()) {
+            writing_ = true;
+            WriteTurns(lock, buffer);
+            writing_ = false;
+            changed_.notify_all();
+            continue;
+        }
+        if (size_t i = PickAhead(); i != kNone) {
+            Slot& slot = slots_[i];
+            slot.state = State::Ahead;
+            slot.held = slot.step->added->info.size;
+            aheadHeld_ += slot.held;
+            lock.unlock();
+            std::unique_ptr<Ahead> ahead = PackAhead(slot, buffer);
+            lock.lock();
+            if (!ahead || !ahead->packed.compressed) {
+                aheadHeld_ -= slot.held;
+                slot.held = 0;
+            }
+            if (ahead) {
+                slot.ahead = std::move(ahead);
+                slot.state = State::Ready;
+            } else {
+                slot.state = State::Free;
+                slot.onlyInTurn = true;
+            }
+            changed_.notify_all();
+            continue;
+        }
+        changed_.wait(lock);
+    }
+}
+
+// Every step written, or one failed in its turn (work ahead still under way
+// sees the stop and ends on its own).
+bool ArchiveWriter::Finished() const
+{
+    return failed_ || head_ == slots_.size();
+}
+
+bool ArchiveWriter::HeadReady() const
+{
+    return !failed_ && head_ < slots_.size() && slots_[head_].state != State::Ahead;
+}
+
+// The largest member after the head that may go to memory now, or kNone.
+size_t ArchiveWriter::PickAhead() const
+{
+    if (shared_->Stopped())
+        return kNone;
+    size_t best = kNone;
+    uint64_t bestSize = 0;
+    const size_t end = std::min(slots_.size(), head_ + 1 + kLookahead);
+    for (size_t i = head_ + 1; i < end; ++i) {
+        const Slot& slot = slots_[i];
+        if (slot.state != State::Free || slot.onlyInTurn || !IsFile(*slot.step))
+            continue;
+        uint64_t size = slot.step->added->info.size;
+        if (size == 0 || size > aheadLargest_ || size > aheadBudget_ - aheadHeld_)
+            continue;
+        if (best == kNone || size > bestSize) {
+            best = i;
+            bestSize = size;
+        }
+    }
+    return best;
+}
+
+// Writes steps in their turn for as long as the next one is not being
+// compressed ahead by another thread. Called and returns with the lock held.
+void ArchiveWriter::WriteTurns(std::unique_lock<std::mutex>& lock, std::vector<uint8_t>& buffer)
+{
+    while (HeadReady()) {
+        Slot& slot = slots_[head_];
+        lock.unlock();
+        Status s;
+        std::exception_ptr error;
+        try {
+            const WriteStep& step = *slot.step;
+            s = step.old ? CopyMember(*step.old, slot.tally, buffer) : AddMember(*step.added, slot, buffer);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        slot.ahead.reset();
+        lock.lock();
+        aheadHeld_ -= slot.held;
+        slot.held = 0;
+        if (!s.Ok() || error) {
+            failed_ = true;
+            failure_ = std::move(s);
+            error_ = error;
+            shared_->Stop();
+            return;
+        }
+        ++head_;
+        // The budget it held may let another member go ahead.
+        changed_.notify_all();
+    }
+}
+
+// Compresses a member into memory; null when that failed in any way. The
+// failure is not reported from here: the member is packed again in its turn,
+// and what happens then is what a run of one thread would have seen.
+std::unique_ptr<ArchiveWriter::Ahead> ArchiveWriter::PackAhead(Slot& slot, std::vector<uint8_t>& buffer)
+{
+    const NewMember& m = *slot.step->added;
+    try {
+        std::unique_ptr<InputFile> in;
+        if (fs_.OpenRead(m.source, in) != IoError::None)
+            return nullptr;
+        auto ahead = std::make_unique<Ahead>();
+        MemorySink sink(m.info.size);
+        MemberPacker packer(m, slot.tally, *shared_, buffer);
+        if (!packer.Compress(*in, sink, ahead->packed).Ok())
+            return nullptr;
+        if (ahead->packed.compressed)
+            ahead->data = std::move(sink.bytes);
+        return ahead;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+Status ArchiveWriter::CopyMember(const ArchivedMember& m, Tally& tally, std::vector<uint8_t>& buffer)
+{
+    if (!oldArchive_)
+        return message::Internal(archivePath_);
+    shared_->BeginMember(m.path);
+    if (oldArchive_->Seek(m.offset) != IoError::None)
         return message::CannotOpenArchive(archivePath_);
-    uint64_t left = m.length;
-    while (left > 0) {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer_.size()));
+    uint64_t copied = 0;
+    while (copied < m.length) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(m.length - copied, buffer.size()));
         size_t got = 0;
-        if (archive.Read(buffer_.data(), want, got) != IoError::None || got == 0)
+        if (oldArchive_->Read(buffer.data(), want, got) != IoError::None || got == 0)
             return message::CannotOpenArchive(archivePath_);
-        if (Status s = Put(buffer_.data(), got); !s.Ok())
+        if (Status s = Put(buffer.data(), got); !s.Ok())
             return s;
-        left -= got;
-        progress_.Advance(got);
-        if (progress_.Cancelled())
+        copied += got;
+        shared_->Read(tally, copied);
+        if (shared_->Stopping())
             return message::Cancelled();
     }
+    shared_->Finish(tally, false);
     return {};
 }
 
-Status ArchiveWriter::AddMember(const NewMember& m)
+Status ArchiveWriter::AddMember(const NewMember& m, Slot& slot, std::vector<uint8_t>& buffer)
 {
-    progress_.BeginMember(JoinComponents(m.stored));
+    std::string storedPath = JoinComponents(m.stored);
+    shared_->BeginMember(storedPath);
     MemberHeader header = HeaderFor(m, keepAttributes_);
     std::vector<uint8_t> bytes;
     if (BuildLevel2Header(header, bytes) != HeaderProblem::None)
@@ -85,129 +259,81 @@ Status ArchiveWriter::AddMember(const NewMember& m)
     uint64_t headerAt = out_.Position();
     if (Status s = Put(bytes.data(), bytes.size()); !s.Ok())
         return s;
-    WrittenMember w{&m, JoinComponents(m.stored), header.method, headerAt, out_.Position(), 0, 0, 0};
-    if (m.info.isFolder) {
-        written_.push_back(std::move(w));
+    uint64_t dataAt = out_.Position();
+    WrittenMember w{&m, std::move(storedPath), header.method, headerAt, dataAt, 0, 0, 0};
+
+    if (!m.info.isFolder) {
+        Packed packed;
+        if (Status s = PackInTurn(m, slot, buffer, packed); !s.Ok())
+            return s;
+        header.method = packed.compressed ? kMethodLh5 : kMethodStored;
+        header.packedSize = static_cast<uint32_t>(packed.packedSize);
+        header.originalSize = static_cast<uint32_t>(packed.originalSize);
+        header.dataCrc = packed.crc;
+
+        // Same names, same optional fields: the final header has the length
+        // of the placeholder and drops into its place.
+        uint64_t endAt = out_.Position();
+        std::vector<uint8_t> finalBytes;
+        if (BuildLevel2Header(header, finalBytes) != HeaderProblem::None || finalBytes.size() != dataAt - headerAt)
+            return message::Internal(m.source);
+        if (IoError e = out_.Seek(headerAt); e != IoError::None)
+            return WriteFailure(e);
+        if (Status s = Put(finalBytes.data(), finalBytes.size()); !s.Ok())
+            return s;
+        if (IoError e = out_.Seek(endAt); e != IoError::None)
+            return WriteFailure(e);
+        w.method = header.method;
+        w.packedSize = header.packedSize;
+        w.originalSize = header.originalSize;
+        w.dataCrc = header.dataCrc;
+    }
+    written_.push_back(std::move(w));
+    shared_->Finish(slot.tally, true);
+    return {};
+}
+
+// The member's data, at the file's end: compressed ahead and waiting in
+// memory, or packed now, straight into the file.
+Status ArchiveWriter::PackInTurn(const NewMember& m, Slot& slot, std::vector<uint8_t>& buffer, Packed& packed)
+{
+    if (slot.ahead && slot.ahead->packed.compressed) {
+        const std::vector<uint8_t>& data = slot.ahead->data;
+        for (size_t at = 0; at < data.size(); at += kChunkSize) {
+            if (Status s = Put(data.data() + at, std::min(kChunkSize, data.size() - at)); !s.Ok())
+                return s;
+            if (shared_->Stopping())
+                return message::Cancelled();
+        }
+        packed = slot.ahead->packed;
         return {};
     }
 
     std::unique_ptr<InputFile> in;
     if (IoError e = fs_.OpenRead(m.source, in); e != IoError::None)
         return ReadFailure(e, m.source);
-    uint64_t dataAt = out_.Position();
-    if (Status s = Pack(*in, m, header); !s.Ok())
-        return s;
-
-    // Same names, same optional fields: the final header has the length
-    // of the placeholder and drops into its place.
-    uint64_t endAt = out_.Position();
-    std::vector<uint8_t> finalBytes;
-    if (BuildLevel2Header(header, finalBytes) != HeaderProblem::None || finalBytes.size() != dataAt - headerAt)
-        return message::Internal(m.source);
-    if (IoError e = out_.Seek(headerAt); e != IoError::None)
-        return WriteFailure(e);
-    if (Status s = Put(finalBytes.data(), finalBytes.size()); !s.Ok())
-        return s;
-    if (IoError e = out_.Seek(endAt); e != IoError::None)
-        return WriteFailure(e);
-    w.method = header.method;
-    w.packedSize = header.packedSize;
-    w.originalSize = header.originalSize;
-    w.dataCrc = header.dataCrc;
-    written_.push_back(std::move(w));
-    return {};
+    MemberPacker packer(m, slot.tally, *shared_, buffer);
+    FileSink sink(out_, archivePath_);
+    // Compressed ahead and found not smaller: only storing is left.
+    if (!slot.ahead) {
+        uint64_t dataAt = out_.Position();
+        if (Status s = packer.Compress(*in, sink, packed); !s.Ok() || packed.compressed)
+            return s;
+        // Not smaller: store the bytes as they are over whatever was written.
+        if (IoError e = out_.Seek(dataAt); e != IoError::None)
+            return WriteFailure(e);
+        if (IoError e = out_.Truncate(); e != IoError::None)
+            return WriteFailure(e);
+        if (in->Seek(0) != IoError::None)
+            return message::CannotRead(m.source);
+    }
+    return packer.Store(*in, sink, packed);
 }
 
 Status ArchiveWriter::PutEndMarker()
 {
     const uint8_t endMarker = 0;
     return Put(&endMarker, 1);
-}
-
-// Compresses the file; falls back to storing it when -lh5- does not make
-// it smaller. Fills in method, sizes and CRC.
-Status ArchiveWriter::Pack(InputFile& in, const NewMember& m, MemberHeader& header)
-{
-    uint64_t dataAt = out_.Position();
-    uint64_t total = 0;
-    uint64_t advanced = 0;
-    bool compressed = false;
-    uint16_t crc = 0;
-    if (m.info.size > 0) {
-        FileSink sink(out_);
-        // The limit makes the encoder give up as soon as its output would
-        // not be smaller than the file as it was measured.
-        Lh5Encoder encoder(sink, m.info.size);
-        bool going = true;
-        Status s = ReadAll(in, m, total, crc, advanced, [&](const uint8_t* data, size_t size) -> Status {
-            going = encoder.Add(data, size);
-            if (sink.Error() != IoError::None)
-                return WriteFailure(sink.Error());
-            return {};
-        }, going);
-        if (!s.Ok())
-            return s;
-        // A file that grew or shrank since it was measured is packed as
-        // it is now; whatever happened, -lh5- must come out smaller.
-        if (going)
-            compressed = encoder.Finish() && encoder.PackedSize() < total;
-        if (sink.Error() != IoError::None)
-            return WriteFailure(sink.Error());
-        if (compressed) {
-            header.method = kMethodLh5;
-            header.packedSize = static_cast<uint32_t>(encoder.PackedSize());
-        }
-    }
-    if (!compressed) {
-        if (IoError e = out_.Seek(dataAt); e != IoError::None)
-            return WriteFailure(e);
-        if (IoError e = out_.Truncate(); e != IoError::None)
-            return WriteFailure(e);
-        if (in.Seek(0) != IoError::None)
-            return message::CannotRead(m.source);
-        bool always = true;
-        Status s = ReadAll(in, m, total, crc, advanced,
-                           [&](const uint8_t* data, size_t size) { return Put(data, size); }, always);
-        if (!s.Ok())
-            return s;
-        header.method = kMethodStored;
-        header.packedSize = static_cast<uint32_t>(total);
-    }
-    header.originalSize = static_cast<uint32_t>(total);
-    header.dataCrc = crc;
-    return {};
-}
-
-// Reads the file from where it stands to its end, or until going turns
-// false, handing each chunk to take. Keeps the size (refusing members the
-// format cannot hold) and the CRC, and reports progress only for bytes
-// beyond those already counted by an earlier pass over the same file.
-template <typename Take>
-Status ArchiveWriter::ReadAll(InputFile& in, const NewMember& m, uint64_t& total, uint16_t& crc, uint64_t& advanced,
-               Take take, const bool& going)
-{
-    total = 0;
-    crc = 0;
-    while (going) {
-        size_t got = 0;
-        if (IoError e = in.Read(buffer_.data(), buffer_.size(), got); e != IoError::None)
-            return ReadFailure(e, m.source);
-        if (got == 0)
-            break;
-        total += got;
-        if (total > kMaxMemberSize)
-            return message::TooLarge(m.source);
-        crc = Crc16Update(crc, buffer_.data(), got);
-        if (Status s = take(buffer_.data(), got); !s.Ok())
-            return s;
-        if (total > advanced) {
-            progress_.Advance(total - advanced);
-            advanced = total;
-        }
-        if (progress_.Cancelled())
-            return message::Cancelled();
-    }
-    return {};
 }
 
 Status ArchiveWriter::Put(const uint8_t* data, size_t size)

@@ -2,15 +2,43 @@
 // for byte, new members packed (-lh5-, or stored when that is not smaller)
 // behind a header that is rewritten once the sizes and CRC are known, and the
 // end marker.
+//
+// Threads. Members reach the file strictly in the order of the steps, yet
+// several new members are packed at once: the member whose turn it is streams
+// straight into the file, while the other threads compress later members into
+// memory, to be written when their turn comes. The one whose turn it is may
+// be of any size, and its encoder runs its own segment threads. A member goes
+// to memory only if it fits, with the others held there, in a fixed budget
+// (compressed data is never larger than the file it came from), and it is
+// taken from the next few dozen steps, largest first, so that a big member
+// does not run alone at the end. It must also be a single encoder segment,
+// which its encoder compresses on the calling thread in a few MiB, unless
+// the machine has at most two hardware threads: there an encoder keeps one
+// segment in flight (Lh5Encoder.h) and cannot fill the machine alone, and
+// two such encoders take little memory. On a larger machine the member in its
+// turn has segment threads for more cores, and several encoders with their
+// segments in flight would take too much (measured: 50 to 60 MiB with three).
+// The archive's bytes do not depend on which thread did what, nor on how
+// many there were.
+//
+// Failures come out as a sequential run would report them: the first in step
+// order. Work done ahead that failed is thrown away and the member packed
+// again when its turn comes, so what is reported is what that member does
+// in its turn; work ahead of a member that failed in its turn is abandoned.
 #pragma once
 
 #include "ArchiveReader.h"
 #include "Collector.h"
 #include "FileSystem.h"
+#include "MemberPacker.h"
 #include "Status.h"
 #include "Updater.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,24 +66,67 @@ struct WrittenMember {
 
 class ArchiveWriter {
 public:
+    // Bytes of compressed data held in memory for members ahead of their turn.
+    static constexpr uint64_t kAheadBudget = 16 << 20;
+    // How far past the member whose turn it is a thread looks for work.
+    static constexpr size_t kLookahead = 64;
+    // Threads packing at once by default: one per hardware thread, but no
+    // more than this, for memory. The encoder of the member in its turn takes
+    // up to about 17 MiB (four segments in flight, on eight hardware threads
+    // or more), each other thread about 3.5 MiB (an encoder of one segment and
+    // a chunk buffer): with the budget above, below 50 MiB in all. With two
+    // hardware threads each of the two encoders takes about 6 MiB.
+    static constexpr unsigned kMaxThreads = 4;
+
     ArchiveWriter(FileSystem& fs, OutputFile& out, const std::string& archivePath, bool keepAttributes,
                   Progress& progress);
 
+    // Members packed at once; 0 (the default) takes one per hardware thread.
+    void SetThreads(unsigned threads) { threads_ = threads; }
+    // Bytes held in memory for members ahead of their turn (kAheadBudget by
+    // default); a member larger than this is only ever packed in its turn.
+    void SetAheadBudget(uint64_t bytes) { aheadBudget_ = bytes; }
+
     // Writes the steps in order from out's current position, then the end
-    // marker; old members are read from oldArchive. Does not close out.
+    // marker; old members are read from oldArchive. Does not close out. May
+    // throw std::bad_alloc, after every thread it started has ended.
     Status Write(InputFile* oldArchive, const std::vector<WriteStep>& steps);
 
     // The new members written, in archive order.
     const std::vector<WrittenMember>& Written() const { return written_; }
 
 private:
-    Status CopyMember(InputFile& archive, const ArchivedMember& m);
-    Status AddMember(const NewMember& m);
+    // A member compressed ahead of its turn.
+    struct Ahead {
+        Packed packed;
+        std::vector<uint8_t> data;  // empty when the member is to be stored
+    };
+    enum class State {
+        Free,   // for the thread that writes it in its turn, or one that takes it ahead
+        Ahead,  // being compressed into memory
+        Ready,  // compressed ahead (ahead says how)
+    };
+    struct Slot {
+        const WriteStep* step = nullptr;
+        Tally tally;
+        State state = State::Free;
+        bool onlyInTurn = false;  // work ahead failed: pack it in its turn
+        uint64_t held = 0;        // of the budget, while its work ahead lasts or its data waits
+        std::unique_ptr<Ahead> ahead;
+    };
+    static constexpr size_t kNone = SIZE_MAX;
+
+    void Work(std::vector<uint8_t>& buffer);
+    bool Finished() const;
+    bool HeadReady() const;
+    size_t PickAhead() const;
+    void WriteTurns(std::unique_lock<std::mutex>& lock, std::vector<uint8_t>& buffer);
+    std::unique_ptr<Ahead> PackAhead(Slot& slot, std::vector<uint8_t>& buffer);
+
+    Status CopyMember(const ArchivedMember& m, Tally& tally, std::vector<uint8_t>& buffer);
+    Status AddMember(const NewMember& m, Slot& slot, std::vector<uint8_t>& buffer);
+    Status PackInTurn(const NewMember& m, Slot& slot, std::vector<uint8_t>& buffer, Packed& packed);
     Status PutEndMarker();
-    Status Pack(InputFile& in, const NewMember& m, MemberHeader& header);
-    template <typename Take>
-    Status ReadAll(InputFile& in, const NewMember& m, uint64_t& total, uint16_t& crc, uint64_t& advanced,
-                   Take take, const bool& going);
     Status Put(const uint8_t* data, size_t size);
     Status WriteFailure(IoError e) const;
 
@@ -64,8 +135,23 @@ private:
     const std::string& archivePath_;
     bool keepAttributes_;
     Progress& progress_;
-    std::vector<uint8_t> buffer_;
+    unsigned threads_ = 0;
+    uint64_t aheadBudget_ = kAheadBudget;
     std::vector<WrittenMember> written_;
+
+    // The state of one Write; slots_, head_ and the rest under mutex_.
+    InputFile* oldArchive_ = nullptr;
+    std::unique_ptr<PackProgress> shared_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Slot> slots_;
+    size_t head_ = 0;          // first step not written
+    bool writing_ = false;     // a thread is writing steps in their turn
+    bool failed_ = false;      // the step at head_ failed in its turn
+    Status failure_;
+    std::exception_ptr error_;  // thrown by the step at head_ in its turn
+    uint64_t aheadHeld_ = 0;
+    uint64_t aheadLargest_ = 0;  // size of the largest member that may go ahead
 };
 
 }  // namespace lha

@@ -49,8 +49,17 @@ ProgressWindow::ProgressWindow(HWND owner) : owner_(owner && IsWindow(owner) ? o
     // the program had disabled itself stays disabled afterwards.
     ownerWasEnabled_ = !EnableWindow(owner_, FALSE);
     finished_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (finished_)
+    if (!finished_)
+        return;
+    try {
         thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+        // No thread, no window: the call goes on without one. Letting the
+        // failure out of here would skip Close, and the owner would stay
+        // disabled after the call.
+        CloseHandle(finished_);
+        finished_ = nullptr;
+    }
 }
 
 ProgressWindow::~ProgressWindow()

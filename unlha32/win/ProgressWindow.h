@@ -10,7 +10,9 @@
 // enabled again, and the window destroyed and its thread joined, before
 // Unlha() returns. The window is shown without activation: activating it
 // would send WM_NCACTIVATE to the owner's thread, which is not listening.
-// Work and window share only atomics and a mutex-guarded member name.
+// Work and window share only atomics and a mutex-guarded member name; the
+// work's calls come from any of the packing threads, one at a time, and the
+// name is that of the member whose turn it is in the archive.
 #pragma once
 
 #include "Updater.h"

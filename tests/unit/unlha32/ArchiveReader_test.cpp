@@ -278,7 +278,8 @@ TEST(ArchiveReader, PathsInTheBaseHeaderOfLevels0And1)
     }
     // Two members differing only in their folder stay two members.
     std::vector<lha::ArchivedMember> m;
-    ASSERT_EQ(ScanResult::Ok, Scan(Concat({Level1Member("", "dir\\new.txt", "x"), Level1Member("", "new.txt", "y")}), m));
+    ASSERT_EQ(ScanResult::Ok,
+              Scan(Concat({Level1Member("", "dir\\new.txt", "x"), Level1Member("", "new.txt", "y")}), m));
     ASSERT_EQ(2u, m.size());
     const lha::CodePage cp = lha::CodePage::Cp932();
     EXPECT_NE(lha::MemberKey(cp, m[0].path), lha::MemberKey(cp, m[1].path));

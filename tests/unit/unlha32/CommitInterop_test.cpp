@@ -46,7 +46,7 @@ protected:
     }
     void Add(const std::string& members)
     {
-        lha::test::PosixFileSystem fs;
+        lha::PosixFileSystem fs;
         lha::Progress none;
         lha::Status s = lha::RunCommand(fs, lha::CodePage::Cp932(), "a " + Win("arc.lzh") + " " + Win("") + " " +
                                                                             members, none);

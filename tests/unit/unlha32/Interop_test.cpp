@@ -82,7 +82,7 @@ protected:
 
     void Run(const std::string& command)
     {
-        lha::test::PosixFileSystem fs;
+        lha::PosixFileSystem fs;
         lha::Progress none;
         lha::Status s = lha::RunCommand(fs, lha::CodePage::Cp932(), command, none);
         ASSERT_TRUE(s.Ok()) << command << ": " << s.message;

@@ -46,6 +46,11 @@ HWND WaitForWindow(Find find, DWORD timeoutMs)
 std::string TextOf(HWND window);
 // The top-level window of the program under test, found by its caption.
 HWND FindProgramWindow(DWORD timeoutMs);
+// Drops ANSI (Shift-JIS) paths on the program's window as the shell does.
+int DropOnProgram(const std::vector<std::string>& paths);
+// The file list's items (raw Shift-JIS), read across processes; false after a
+// line on stderr when there is no list to read.
+bool ReadProgramList(std::vector<std::string>& items);
 // Calls Unlha (UNLHA32.DLL, or the DLL named by UNLHA_DLL) with the owner and
 // command; prints "rc=N" and the library's message.
 int CallUnlhaAndPrint(HWND owner, const std::string& command);

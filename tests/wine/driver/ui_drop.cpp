@@ -52,7 +52,7 @@ int DropCommand(const DriverArgs& args)
 {
     if (args.empty())
         return Fail("drop needs paths");
-    return Drop<char>(args, false);
+    return DropOnProgram(args);
 }
 
 int DropWideCommand(const DriverArgs& /*args*/)
@@ -72,3 +72,8 @@ DRIVER_COMMAND("drop", "PATH...", DropCommand);
 DRIVER_COMMAND("dropw", "PATH...", DropWideCommand);
 
 } // namespace
+
+int DropOnProgram(const std::vector<std::string>& paths)
+{
+    return Drop<char>(paths, false);
+}

@@ -198,39 +198,14 @@ int KeyCommand(const DriverArgs& args)
     return 0;
 }
 
-// list: the file list's items, one per line (raw Shift-JIS), read across
-// processes with a buffer inside the program.
+// list: the file list's items, one per line (raw Shift-JIS).
 int ListCommand(const DriverArgs& /*args*/)
 {
-    HWND form;
-    if (!FormOrFail(form))
+    std::vector<std::string> items;
+    if (!ReadProgramList(items))
         return 1;
-    HWND list = FindControl(form, WC_LISTVIEWA, "*");
-    if (!list)
-        return Fail("no list view");
-    DWORD processId = 0;
-    GetWindowThreadProcessId(list, &processId);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
-    if (!process)
-        return Fail("cannot open the program's process");
-    constexpr size_t kTextSize = 4096;
-    auto* remote = static_cast<char*>(
-        VirtualAllocEx(process, nullptr, sizeof(LVITEMA) + kTextSize, MEM_COMMIT, PAGE_READWRITE));
-    int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        LVITEMA item{};
-        item.iSubItem = 0;
-        item.pszText = remote + sizeof(LVITEMA);
-        item.cchTextMax = static_cast<int>(kTextSize);
-        WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
-        auto length = static_cast<size_t>(SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i),
-                                                       reinterpret_cast<LPARAM>(remote)));
-        std::string text(length, '\0');
-        ReadProcessMemory(process, remote + sizeof(LVITEMA), text.data(), length, nullptr);
-        std::printf("%s\n", text.c_str());
-    }
-    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    CloseHandle(process);
+    for (const std::string& item : items)
+        std::printf("%s\n", item.c_str());
     return 0;
 }
 
@@ -342,3 +317,43 @@ DRIVER_COMMAND("ui-click", "CLASS TEXT", ClickCommand);
 DRIVER_COMMAND("ui-settext", "CLASS TEXT NEW", SetTextCommand);
 
 } // namespace
+
+// With a buffer inside the program, where the list writes each text.
+bool ReadProgramList(std::vector<std::string>& items)
+{
+    HWND form;
+    if (!FormOrFail(form))
+        return false;
+    HWND list = FindControl(form, WC_LISTVIEWA, "*");
+    if (!list) {
+        Fail("no list view");
+        return false;
+    }
+    DWORD processId = 0;
+    GetWindowThreadProcessId(list, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process) {
+        Fail("cannot open the program's process");
+        return false;
+    }
+    constexpr size_t kTextSize = 4096;
+    auto* remote = static_cast<char*>(
+        VirtualAllocEx(process, nullptr, sizeof(LVITEMA) + kTextSize, MEM_COMMIT, PAGE_READWRITE));
+    int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    items.clear();
+    for (int i = 0; i < count; ++i) {
+        LVITEMA item{};
+        item.iSubItem = 0;
+        item.pszText = remote + sizeof(LVITEMA);
+        item.cchTextMax = static_cast<int>(kTextSize);
+        WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+        auto length = static_cast<size_t>(SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i),
+                                                       reinterpret_cast<LPARAM>(remote)));
+        std::string text(length, '\0');
+        ReadProcessMemory(process, remote + sizeof(LVITEMA), text.data(), length, nullptr);
+        items.push_back(text);
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return true;
+}

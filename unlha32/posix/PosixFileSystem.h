@@ -1,5 +1,5 @@
 // The updater's file system on a Linux disk, so the interop tests can hand
-// real archives to real extractors. Paths use '\' like Windows ones
+// real archives to real extractors, and the benchmark tool packs through it. Paths use '\' like Windows ones
 // ("\tmp\x\a.txt" is /tmp/x/a.txt); names are raw bytes, so Shift-JIS names
 // with 0x5C trail bytes exist on disk exactly as an archive stores them.
 // Files written through it carry an exclusive flock while open, which stands
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace lha::test {
+namespace lha {
 
 class PosixFileSystem : public FileSystem {
 public:
@@ -300,4 +300,4 @@ private:
     }
 };
 
-}  // namespace lha::test
+}  // namespace lha

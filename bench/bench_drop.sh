@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Drop benchmark: Sorvani.exe under Wine archiving dropped files, against the
+# same folder dropped whole and against jlha natively on the same files.
+#
+#   bash bench/bench_drop.sh          (make bench-drop builds first)
+#
+# Data, cut from the corpus (CORPUS, default ../shared/corpus), lands under
+# build/bench-drop/data and is made once:
+#   files50k/    2,000 files of 50 KB
+#   small2k_2k/  2,000 files of 2 KB
+#   small2k_10k/ 10,000 files of 2 KB
+# Each Sorvani run starts the program with AUTO_EXIT "ON", drops the paths
+# (as a file of paths through the test driver, which waits for the program to
+# end) and times from the drop to the end of the process; the process's peak
+# resident memory is read from /proc (VmHWM). Every archive is tested with
+# lhasa. One run with the recording stand-in in front of the library splits
+# the files drop into the time before the first call and the calls.
+#
+# Targets: files <= 1.25 x folder, files <= 1.0 x jlha, 10,000 files <= 6 x
+# 2,000, peak < 64 MiB. Nothing here fails on a missed target: it reports.
+set -euo pipefail
+
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+CORPUS=${CORPUS:-$SRC/../shared/corpus}
+WORK=$SRC/build/bench-drop
+DATA=$WORK/data
+export SORVANI_SRC=$SRC
+export SORVANI_WIN_BUILD=${SORVANI_WIN_BUILD:-$SRC/build/win}
+# A prefix and display of its own, so a test run elsewhere is not disturbed.
+export SORVANI_WINE_STATE=$WORK/wine
+source "$SRC/tests/wine/lib.sh"
+
+for tool in lhasa jlha python3; do
+  command -v "$tool" >/dev/null || { echo "bench-drop: $tool is missing (make setup)" >&2; exit 1; }
+done
+[ -f "$SORVANI_WIN_BUILD/Sorvani.exe" ] || { echo "bench-drop: build the Windows tree first (make build-win)" >&2; exit 1; }
+
+make_files() { # make_files FOLDER COUNT SIZE SEED
+  [ -f "$1/.complete" ] && return 0
+  rm -rf "$1"
+  mkdir -p "$1"
+  python3 - "$CORPUS" "$@" <<'PY'
+import os, sys
+corpus, folder, count, size, seed = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+blob = b"".join(open(os.path.join(corpus, n), "rb").read() for n in sorted(os.listdir(corpus))
+                if os.path.isfile(os.path.join(corpus, n)))
+span = len(blob) - size
+for i in range(count):
+    at = (i * 7919 + seed) * 104729 % span
+    with open(os.path.join(folder, "f%05d.dat" % i), "wb") as f:
+        f.write(blob[at:at + size])
+PY
+  touch "$1/.complete"
+}
+
+echo "bench-drop: making the data under $DATA" >&2
+make_files "$DATA/files50k" 2000 51200 1
+make_files "$DATA/small2k_2k" 2000 2048 2
+make_files "$DATA/small2k_10k" 10000 2048 3
+
+wine_setup >/dev/null 2>&1
+trap 'stop_program; wine_teardown >/dev/null 2>&1' EXIT
+
+# A file of Windows paths (Shift-JIS, CRLF): every file of a folder, or the
+# folder itself.
+paths_of_files() { find "$1" -maxdepth 1 -type f -name 'f*.dat' | sort | while IFS= read -r f; do printf '%s\r\n' "$(winpath "$f")"; done; }
+paths_of_folder() { printf '%s\r\n' "$(winpath "$1")"; }
+
+# run_sorvani NAME PATHFILE [recorder]: prints "MS PEAK_KIB"; the archive is
+# $WORK/out/NAME.lzh.
+run_sorvani() {
+  local name=$1 list=$2 dir="$WORK/run/$1" archive="$WORK/out/$1.lzh" peak=0 hwm ms
+  rm -rf "$dir"
+  mkdir -p "$dir" "$WORK/out"
+  rm -f "$archive"
+  cp "$SORVANI_WIN_BUILD/Sorvani.exe" "$SORVANI_WIN_BUILD/UNLHA32.DLL" "$dir/"
+  if [ "${3:-}" = recorder ]; then
+    mv "$dir/UNLHA32.DLL" "$dir/UNLHA32-REAL.DLL"
+    cp "$SORVANI_WIN_BUILD/recorder/UNLHA32.DLL" "$dir/"
+  fi
+  write_settings "$dir" "$(winpath "$archive")" ON
+  UNLHA_RECORD_TICKS=$(winpath "$dir/ticks.txt") start_program "$dir"
+  driver window >/dev/null
+  driver drop-file "$(winpath "$list")" wait 3600000 >"$dir/drop.txt" &
+  local dropper=$!
+  while kill -0 "$PROGRAM_PID" 2>/dev/null; do
+    hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$PROGRAM_PID/status" 2>/dev/null || true)
+    [ -n "$hwm" ] && [ "$hwm" -gt "$peak" ] && peak=$hwm
+    sleep 0.05
+  done
+  wait "$dropper"
+  wait "$PROGRAM_PID" || true
+  ms=$(tr -d '\r' <"$dir/drop.txt" | sed -n 's/^ms=//p')
+  if ! lhasa t "$archive" >/dev/null 2>&1; then
+    echo "bench-drop: $name: lhasa does not accept $archive" >&2
+    exit 1
+  fi
+  echo "$ms $peak"
+}
+
+run_jlha() { # run_jlha NAME FOLDER: prints MS
+  local archive="$WORK/out/$1.lzh" start end
+  rm -f "$archive"
+  start=$(date +%s%N)
+  (cd "$2" && jlha aq "$archive" f*.dat >/dev/null)
+  end=$(date +%s%N)
+  lhasa t "$archive" >/dev/null 2>&1 || { echo "bench-drop: lhasa does not accept jlha's $archive" >&2; exit 1; }
+  echo $(((end - start) / 1000000))
+}
+
+mkdir -p "$WORK/lists"
+paths_of_files "$DATA/files50k" | utf8_to_sjis >"$WORK/lists/files50k.txt"
+paths_of_folder "$DATA/files50k" | utf8_to_sjis >"$WORK/lists/folder50k.txt"
+paths_of_files "$DATA/small2k_2k" | utf8_to_sjis >"$WORK/lists/small2k_2k.txt"
+paths_of_files "$DATA/small2k_10k" | utf8_to_sjis >"$WORK/lists/small2k_10k.txt"
+
+echo "bench-drop: 2,000 files of 50 KB dropped as files" >&2
+read -r files_ms files_peak < <(run_sorvani files50k "$WORK/lists/files50k.txt")
+echo "bench-drop: the same folder dropped whole" >&2
+read -r folder_ms folder_peak < <(run_sorvani folder50k "$WORK/lists/folder50k.txt")
+echo "bench-drop: jlha a on the same files" >&2
+jlha_ms=$(run_jlha jlha50k "$DATA/files50k")
+echo "bench-drop: 2,000 files of 2 KB" >&2
+read -r small2k_ms small2k_peak < <(run_sorvani small2k_2k "$WORK/lists/small2k_2k.txt")
+echo "bench-drop: 10,000 files of 2 KB" >&2
+read -r small10k_ms small10k_peak < <(run_sorvani small2k_10k "$WORK/lists/small2k_10k.txt")
+echo "bench-drop: 2,000 files of 50 KB through the recording stand-in" >&2
+read -r traced_ms _ < <(run_sorvani traced50k "$WORK/lists/files50k.txt" recorder)
+
+# Before the first call: from the drop to the start of call 1, on the same
+# clock (GetTickCount64) in the driver and the stand-in.
+drop_tick=$(tr -d '\r' <"$WORK/run/traced50k/drop.txt" | sed -n 's/^tick=//p')
+first_call=$(head -1 "$WORK/run/traced50k/ticks.txt" | cut -d' ' -f1)
+last_end=$(tail -1 "$WORK/run/traced50k/ticks.txt" | cut -d' ' -f2)
+calls=$(wc -l <"$WORK/run/traced50k/ticks.txt")
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+peak=$(printf '%s\n' "$files_peak" "$folder_peak" "$small2k_peak" "$small10k_peak" | sort -n | tail -1)
+
+cat <<EOF
+drop of 2,000 files of 50 KB (Sorvani under Wine, drop to end of process)
+  as files          $files_ms ms
+  folder whole      $folder_ms ms
+  jlha a (native)   $jlha_ms ms
+  files / folder    $(ratio "$files_ms" "$folder_ms") (target <= 1.25)
+  files / jlha      $(ratio "$files_ms" "$jlha_ms") (target <= 1.0)
+  through the stand-in: $((first_call - drop_tick)) ms before the first of $calls calls,
+                        $((last_end - first_call)) ms from the first call to the end of the last, $traced_ms ms in all
+drop of files of 2 KB
+  2,000 files       $small2k_ms ms
+  10,000 files      $small10k_ms ms
+  10,000 / 2,000    $(ratio "$small10k_ms" "$small2k_ms") (target <= 6)
+peak memory of Sorvani.exe (VmHWM, Wine's own share included)
+  files 50 KB $(mib "$files_peak") MiB, folder $(mib "$folder_peak") MiB, 2,000 x 2 KB $(mib "$small2k_peak") MiB, 10,000 x 2 KB $(mib "$small10k_peak") MiB
+  highest           $(mib "$peak") MiB (target < 64)
+EOF

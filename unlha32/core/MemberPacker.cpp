@@ -1,0 +1,139 @@
+#include "MemberPacker.h"
+
+#include "Crc16.h"
+#include "IoStatus.h"
+
+#include <algorithm>
+
+namespace lha {
+
+void PackProgress::StartFiles(unsigned totalFiles)
+{
+    std::lock_guard lock(mutex_);
+    progress_.StartFiles(totalFiles);
+}
+
+void PackProgress::BeginMember(const std::string& storedPath)
+{
+    std::lock_guard lock(mutex_);
+    progress_.BeginMember(storedPath);
+}
+
+void PackProgress::Read(Tally& tally, uint64_t readSoFar)
+{
+    std::lock_guard lock(mutex_);
+    uint64_t upTo = std::min(readSoFar, tally.limit);
+    if (upTo > tally.counted) {
+        progress_.Advance(upTo - tally.counted);
+        tally.counted = upTo;
+    }
+}
+
+void PackProgress::Finish(Tally& tally, bool newMember)
+{
+    std::lock_guard lock(mutex_);
+    if (tally.limit > tally.counted) {
+        progress_.Advance(tally.limit - tally.counted);
+        tally.counted = tally.limit;
+    }
+    if (newMember)
+        progress_.FileDone();
+}
+
+bool PackProgress::Stopping()
+{
+    std::lock_guard lock(mutex_);
+    if (!stopping_ && progress_.Cancelled())
+        stopping_ = true;
+    return stopping_;
+}
+
+void PackProgress::Stop()
+{
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+}
+
+void FileSink::Write(const uint8_t* data, size_t size)
+{
+    if (error_ == IoError::None)
+        error_ = out_.Write(data, size);
+}
+
+Status FileSink::Failure() const
+{
+    return error_ == IoError::None ? Status{} : WriteFailure(error_, archivePath_);
+}
+
+Status MemberPacker::Compress(InputFile& in, DataSink& sink, Packed& packed)
+{
+    packed = {};
+    if (member_.info.size == 0)
+        return {};
+    // The limit makes the encoder give up as soon as its output would not
+    // be smaller than the file as it was measured.
+    Lh5Encoder encoder(sink, member_.info.size);
+    bool going = true;
+    ReadResult r = ReadAll(in, [&](const uint8_t* data, size_t size) {
+        going = encoder.Add(data, size);
+        return going && !sink.Failed();
+    });
+    if (!r.status.Ok())
+        return r.status;
+    // A file that grew or shrank since it was measured is packed as it is
+    // now; whatever happened, -lh5- must come out smaller.
+    bool compressed = going && !sink.Failed() && encoder.Finish() && encoder.PackedSize() < r.size;
+    if (sink.Failed())
+        return sink.Failure();
+    if (compressed)
+        packed = {true, r.size, encoder.PackedSize(), r.crc};
+    return {};
+}
+
+Status MemberPacker::Store(InputFile& in, DataSink& sink, Packed& packed)
+{
+    packed = {};
+    ReadResult r = ReadAll(in, [&](const uint8_t* data, size_t size) {
+        sink.Write(data, size);
+        return !sink.Failed();
+    });
+    if (!r.status.Ok())
+        return r.status;
+    if (sink.Failed())
+        return sink.Failure();
+    packed = {false, r.size, r.size, r.crc};
+    return {};
+}
+
+// Reads the file from where it stands to its end, or until take returns
+// false, handing each chunk to take. Refuses a member the format cannot hold
+// and looks at the stop flag after every chunk.
+template <typename Take>
+MemberPacker::ReadResult MemberPacker::ReadAll(InputFile& in, Take take)
+{
+    ReadResult r;
+    for (bool more = true; more;) {
+        size_t got = 0;
+        if (IoError e = in.Read(buffer_.data(), buffer_.size(), got); e != IoError::None) {
+            r.status = ReadFailure(e, member_.source);
+            break;
+        }
+        if (got == 0)
+            break;
+        r.size += got;
+        if (r.size > kMaxMemberSize) {
+            r.status = message::TooLarge(member_.source);
+            break;
+        }
+        r.crc = Crc16Update(r.crc, buffer_.data(), got);
+        more = take(buffer_.data(), got);
+        progress_.Read(tally_, r.size);
+        if (progress_.Stopping()) {
+            r.status = message::Cancelled();
+            break;
+        }
+    }
+    return r;
+}
+
+}  // namespace lha
