@@ -71,7 +71,8 @@ check_killed() {
   for f in "$x"/*; do
     [ -e "$f" ] || continue
     n=$((n + 1))
-    cmp -s "$f" "$D/in/$(basename "$f")" || bad=$((bad + 1))
+    # extra.txt comes from the calls after earlier kills.
+    cmp -s "$f" "$D/in/$(basename "$f")" || cmp -s "$f" "$D/extra/$(basename "$f")" || bad=$((bad + 1))
   done
   check_eq "$what: all $n members whole" 0 "$bad"
   rm -rf "$x"
