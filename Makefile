@@ -32,12 +32,13 @@ demo: build-win
 run: build-win
 	bash scripts/run.sh $(ARGS)
 
-# Compression benchmark against the peers, on a corpus folder.
+# Compression benchmark against the peers on three sets built from the corpus
+# and from files of this machine (bench/bench.sh); BENCH_SETS picks some.
 CORPUS ?= ../shared/corpus
 bench: setup
 	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DSORVANI_SANITIZE=OFF
 	cmake --build $(BENCH) -j$(JOBS) --target lzhpack
-	LZHPACK=$(abspath $(BENCH))/unlha32/tools/lzhpack bash bench/bench.sh $(CORPUS)
+	LZHPACK=$(abspath $(BENCH))/unlha32/tools/lzhpack bash bench/bench.sh $(CORPUS) $(BENCH_SETS)
 
 # Drop benchmark under Wine: 2,000 files of 50 KB dropped as files, as their
 # folder and packed by jlha; 10,000 against 2,000 small files; peak memory.

@@ -71,7 +71,8 @@ check_killed() {
   for f in "$x"/*; do
     [ -e "$f" ] || continue
     n=$((n + 1))
-    cmp -s "$f" "$D/in/$(basename "$f")" || bad=$((bad + 1))
+    # extra.txt comes from the calls after earlier kills.
+    cmp -s "$f" "$D/in/$(basename "$f")" || cmp -s "$f" "$D/extra/$(basename "$f")" || bad=$((bad + 1))
   done
   check_eq "$what: all $n members whole" 0 "$bad"
   rm -rf "$x"
@@ -141,9 +142,18 @@ for past in 1000000 7000000; do
   wait_until '[ "$(stat -c %s "$ARC")" -gt $((end + 1 + past)) ]' || fail "the append did not get $past bytes far"
   kill_wine "$CALL_PID"
   check_killed "append killed $past bytes in"
-  check_eq "append killed $past bytes in: bytes after the end marker" yes \
-    "$(read -r e s < <(end_state "$ARC"); [ "$s" -gt $((e + 1)) ] && echo yes)"
-  check_eq "append killed $past bytes in: old members only" "$old" "$(names "$ARC")"
+  # With several cores the second member may be packed ahead and written at
+  # once, so the kill can land after the commit byte: then the archive holds
+  # every member whole (check_killed tested them). Before it, only the old
+  # members, with the uncommitted bytes behind the end marker.
+  now=$(names "$ARC")
+  if [ "$now" != "$old" ]; then
+    check_eq "append killed $past bytes in, after its commit: old and new members" \
+      "$(printf '%s\n' $old big_1.txt big_2.txt | sort | tr '\n' ' ')" "$now"
+  else
+    check_eq "append killed $past bytes in: bytes after the end marker" yes \
+      "$(read -r e s < <(end_state "$ARC"); [ "$s" -gt $((e + 1)) ] && echo yes)"
+  fi
   next_call "append killed $past bytes in"
 done
 

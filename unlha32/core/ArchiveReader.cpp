@@ -269,7 +269,7 @@ ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<Archived
     bool ioFailed = false;
     while (pos < size) {
         std::vector<uint8_t> first;
-        if (!ReadAt(file, pos, 1, first, ioFailed))
+        if (!ReadAt(file, pos, static_cast<size_t>(std::min<uint64_t>(2, size - pos)), first, ioFailed))
             return ScanResult::ReadFailed;
         Parsed parsed;
         bool isMember = ParseMember(file, cp, pos, size, parsed, ioFailed);
@@ -283,14 +283,9 @@ ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<Archived
             // look like such a header but do not hold together are a damaged
             // member, not the end: taking them for the end would drop it and
             // all after it.
-            // Two zeros are the end whatever follows: no header is 0 bytes
-            // long, and an append in progress (or cut short by a kill) keeps
-            // exactly these two bytes zero in front of the members it adds.
-            std::vector<uint8_t> two;
-            bool endForSure = pos + 1 >= size || (ReadAt(file, pos, 2, two, ioFailed) && two[1] == 0);
-            if (ioFailed)
-                return ScanResult::ReadFailed;
-            if (parsed.looksLevel2 && !endForSure)
+            // No header is 0 bytes long, though: 00 00 is the end whatever
+            // follows (an append in place keeps it so until it commits).
+            if (parsed.looksLevel2 && first.size() > 1 && first[1] != 0)
                 return members.empty() ? ScanResult::NotArchive : ScanResult::Damaged;
             // A file that starts with the marker and goes on is not an
             // archive we wrote or could safely extend.

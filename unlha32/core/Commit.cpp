@@ -82,11 +82,11 @@ Status AppendTarget::Begin()
     return {};
 }
 
-Status AppendTarget::PutBytes(uint64_t offset, const uint8_t* data, size_t size)
+Status AppendTarget::PutByte(uint64_t offset, uint8_t value)
 {
     IoError e = file_->Seek(offset);
     if (e == IoError::None)
-        e = file_->Write(data, size);
+        e = file_->Write(&value, 1);
     if (e == IoError::None)
         e = file_->Flush();
     return e == IoError::None ? Status{} : WriteFailure(e, archivePath_);
@@ -94,22 +94,19 @@ Status AppendTarget::PutBytes(uint64_t offset, const uint8_t* data, size_t size)
 
 Status AppendTarget::Commit()
 {
-    // The first new header's length is never below 22, and its low byte is
-    // never 0 (a header of 256, 512... bytes is written one byte longer);
-    // anything else would leave the end marker where it is, or mean the
-    // writer did not start at the end marker.
+    // The low byte of a level-2 header's length is never 0 (a header of 256,
+    // 512... bytes is written one byte longer), and the updater appends only
+    // when the first new header is shorter than 256 bytes: the high byte is 0
+    // already, and the one-byte write below turns the old archive into the
+    // new one. Anything else would mean the writer did not start at the end
+    // marker.
     const std::array<uint8_t, 2>& length = held_.Bytes();
-    assert(held_.Complete() && length[0] != 0);
-    if (!held_.Complete() || length[0] == 0) {
+    assert(held_.Complete() && length[0] != 0 && length[1] == 0);
+    if (!held_.Complete() || length[0] == 0 || length[1] != 0) {
         Abandon();
         return message::Internal(archivePath_);
     }
-    // Both bytes in one write: a reader that meets "00 nn" with nn not zero
-    // must take it for a level-2 header of 256 * nn bytes and, when that does
-    // not hold together, for a damaged archive; so the file never passes
-    // through that state. A kill lands before or after the write, never in it.
-    Status s = PutBytes(endMarkerAt_, length.data(), length.size());
-    if (!s.Ok()) {
+    if (Status s = PutByte(endMarkerAt_, length[0]); !s.Ok()) {
         Abandon();
         return s;
     }
@@ -126,7 +123,9 @@ void AppendTarget::Abandon()
         return;
     finished_ = true;
     // The byte at the end marker was never written with anything but 0
-    // before the commit, so the first E + 1 bytes are the old archive.
+    // before the commit, so the first E + 1 bytes are the old archive. If
+    // even the cut fails, what stays behind the marker is what a kill leaves:
+    // no reader looks at it and the next call rewrites without it.
     file_->CutTo(endMarkerAt_ + 1);
     file_.reset();
 }

@@ -4,22 +4,22 @@
 // Every call writes, flushes, decodes the new members back from the disk
 // (MemberCheck) and only then commits, in one of two ways:
 //
-// Append in place (AppendTarget), when the call replaces no member and the
-// archive ends with its end marker at E (its last byte). The new members and
-// a new end marker go into the archive file itself from E on; nothing old is
-// copied. While they are written the first two bytes of the first new header
-// (its length) are held back: the file carries 00 00 at E, and every reader
-// stops there (jlha and libarchive at the first zero, 7-Zip at two, lhasa
-// because a header cannot be 0 bytes long), so the file reads exactly as the
-// old archive. One zero is not enough: a header of 256 bytes or more has a
-// non-zero second byte, and 7-Zip reads on past a single zero. The commit
-// writes the second byte, flushes, then writes the first, the non-zero low
-// byte of the length (section 14 of the format notes keeps it from being 0),
-// and flushes; each is a one-byte write, so no torn length is ever seen.
-// Anything short of that cuts the file back to E + 1 bytes, the old archive
-// byte for byte. A kill leaves bytes after the end marker that no reader
-// looks at; the next call sees that the marker is not the last byte and
-// rewrites, which drops them.
+// Append in place (AppendTarget), when the call replaces no member, the
+// archive ends with its end marker at E (its last byte) and the first new
+// header is shorter than 256 bytes. The new members and a new end marker go
+// into the archive file itself from E on; nothing old is copied. While they
+// are written, the first byte of the first new header (the low byte of its
+// length, never 0) is held back: the file carries 00 00 at E, and every
+// reader stops there (jlha and libarchive at the first zero, 7-Zip at two,
+// lhasa and our own reader because no header is 0 bytes long), so it reads
+// exactly as the old archive. The commit is the one-byte write of the held
+// byte after a flush and the check. A first header of 256 bytes or more
+// would have a non-zero second byte, which 7-Zip would read on past and which
+// a second write could not be made atomic with, so such a call rewrites.
+// Anything short of the commit cuts the file back to E + 1 bytes, the old
+// archive byte for byte. A kill leaves bytes after the end marker that no
+// reader looks at; the next call sees that the marker is not the last byte
+// and rewrites, which drops them.
 //
 // Rewrite (RewriteTarget), for everything else: a new archive, a replaced
 // member, an archive with bytes after its end or without an end marker. The
@@ -87,7 +87,8 @@ public:
 
 private:
     // Passes writes through to the archive file, except the bytes at
-    // [at, at + 2): zeros go there and the real bytes are kept for the commit.
+    // [at, at + 2): zeros go there and the real bytes are kept, the first
+    // for the commit and the second to make sure it is the 0 it must be.
     class HeldBytes : public OutputFile {
     public:
         HeldBytes(OutputFile& out, uint64_t at) : out_(out), at_(at) {}
@@ -108,7 +109,7 @@ private:
     };
 
     ArchiveFile& File() override { return *file_; }
-    Status PutBytes(uint64_t offset, const uint8_t* data, size_t size);
+    Status PutByte(uint64_t offset, uint8_t value);
 
     std::unique_ptr<ArchiveFile> file_;
     uint64_t endMarkerAt_;

@@ -1,6 +1,7 @@
 #include "Updater.h"
 
 #include "ArchiveCache.h"
+#include "ArchiveHeader.h"
 #include "ArchiveReader.h"
 #include "ArchiveWriter.h"
 #include "Collector.h"
@@ -131,6 +132,14 @@ std::optional<KnownArchive> Layout(std::vector<ArchivedMember> kept, uint64_t st
     return known;
 }
 
+// Whether the member's header leaves the high byte of its length 0, which an
+// append in place needs of its first new member (Commit.h).
+bool HeaderShorterThan256(const NewMember& m, bool keepAttributes)
+{
+    std::vector<uint8_t> bytes;
+    return BuildLevel2Header(HeaderFor(m, keepAttributes), bytes) == HeaderProblem::None && bytes.size() < 256;
+}
+
 Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath, const Command& command,
              OldArchive& old, const std::vector<NewMember>& newMembers, Progress& progress)
 {
@@ -159,11 +168,13 @@ Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
             steps.push_back({nullptr, &newMembers[i]});
 
     // Appending writes exactly the bytes a rewrite would put after the kept
-    // members, so it is taken whenever it can be: nothing replaced, and an
+    // members, so it is taken whenever it can be: nothing replaced, an
     // archive that ends with its end marker (after a kill it is followed by
-    // the remains of an append, which a rewrite drops).
+    // the remains of an append, which a rewrite drops), and a first new
+    // header the commit can make valid with one byte.
     bool append = old.update && !replaces && !old.members.empty() && !newMembers.empty() &&
-                  old.endMarkerAt + 1 == old.reader->Size();
+                  old.endMarkerAt + 1 == old.reader->Size() &&
+                  HeaderShorterThan256(newMembers.front(), command.includeHidden);
     std::vector<ArchivedMember> kept;
     uint64_t start = 0;
     if (append) {

@@ -1,9 +1,9 @@
 // Carries out one command against a file system: decides which files the
-// members name, which old members they replace, and writes the new archive to
-// a temporary file beside the old one before putting it in its place. Nothing
-// is written until every member has been found, named and sized, and a
-// failure at any later point removes the temporary file and leaves the old
-// archive untouched.
+// members name, which old members they replace, and whether the new members
+// are appended to the archive in place or the archive is rewritten through a
+// temporary file beside it (Commit.h). Nothing is written until every member
+// has been found, named and sized, and a failure at any later point takes
+// back what was written and leaves the old archive untouched.
 #pragma once
 
 #include "CodePage.h"

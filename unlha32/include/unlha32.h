@@ -42,9 +42,30 @@
  * window owned by it, with a cancel button; the window is disabled for the
  * whole call and the progress window is gone before the call returns.
  *
- * The archive is written to a temporary file in its own folder and renamed
- * over the old one only when complete, so a failure leaves the previous
- * archive exactly as it was.
+ * Members that replace none are added in place: they are written after the
+ * archive's last member while its end marker stays where it was, and only
+ * the final write of one byte (the first of the first new header, after the
+ * data is flushed and checked) makes them part of it. Anything else (a
+ * replacement, a new archive, an archive followed by stray bytes, a first
+ * new member whose header is 256 bytes or longer) is written to a temporary
+ * file in the archive's folder and renamed over the old one only when
+ * complete. Either way each member written is read back from the
+ * disk and decoded before that; one that does not come back as its file
+ * ends the call with UNLHA_ERROR_VERIFY.
+ *
+ * A failure, a cancel, a failed check or a kill of the calling process
+ * leaves the previous archive readable exactly as before: byte for byte
+ * after a failure, cancel or check; after a kill, at most with bytes behind
+ * its end marker, which readers ignore and the next call removes, or a
+ * leftover temporary file, which the next call for that archive deletes.
+ * Tested with faults injected into every write, flush and read-back, every
+ * intermediate state of the file checked, lhasa, 7-Zip and jlha reading an
+ * uncommitted append, and real runs killed at ten moments under Wine.
+ *
+ * The library remembers the members of the archives it has just written and
+ * trusts that while their size, last-write time and file identity are
+ * unchanged, so successive calls adding to one archive cost in proportion to
+ * what they add, not to the archive.
  */
 #ifndef UNLHA32_H
 #define UNLHA32_H

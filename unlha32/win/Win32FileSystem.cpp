@@ -139,6 +139,7 @@ public:
 
     IoError Write(const uint8_t* data, size_t size) override
     {
+        unflushed_ = true;
         if (buffer_.size() + size > kBufferSize)
             if (IoError e = Drain(); e != IoError::None)
                 return e;
@@ -160,6 +161,7 @@ public:
 
     IoError Truncate() override
     {
+        unflushed_ = true;
         if (IoError e = Drain(); e != IoError::None)
             return e;
         return SetEndOfFile(handle_) ? IoError::None : FromLastError();
@@ -169,7 +171,10 @@ public:
     {
         if (IoError e = Drain(); e != IoError::None)
             return e;
-        return FlushFileBuffers(handle_) ? IoError::None : FromLastError();
+        if (!FlushFileBuffers(handle_))
+            return FromLastError();
+        unflushed_ = false;
+        return IoError::None;
     }
 
     IoError OpenReader(std::unique_ptr<InputFile>& reader) override
@@ -191,8 +196,9 @@ public:
 
     IoError Close() override
     {
-        // The rename that follows must not reach the disk before the data.
-        IoError e = Flush();
+        // The rename that follows must not reach the disk before the data;
+        // after the check's flush there is nothing left to wait for.
+        IoError e = unflushed_ ? Flush() : IoError::None;
         if (!CloseHandle(handle_) && e == IoError::None)
             e = FromLastError();
         handle_ = INVALID_HANDLE_VALUE;
@@ -244,6 +250,7 @@ private:
     std::wstring path_;
     std::vector<uint8_t> buffer_;
     uint64_t position_ = 0;
+    bool unflushed_ = false;
 };
 
 // Lists the entries of folder matching pattern ("*" for all).

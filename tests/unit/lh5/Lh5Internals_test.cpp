@@ -10,6 +10,7 @@
 #include "Huffman.h"
 #include "Lh5Block.h"
 #include "Lh5Format.h"
+#include "RepeatProbe.h"
 
 namespace lha::lh5 {
 namespace {
@@ -156,6 +157,70 @@ TEST(Lh5BitWriter, AppendAtAnyBitOffsetEqualsWritingDirectly)
         EXPECT_EQ(a.bitCount, b.bitCount);
         EXPECT_EQ(a.bytes, b.bytes) << "offset " << offset;
     }
+}
+
+// The probe decides which chunks skip match finding: it must call random and
+// compressed bytes repeat-free and anything with 3-byte matches, including
+// matches into the window before the chunk, repetitive.
+TEST(Lh5RepeatProbe, TellsRepeatFreeBytesFromBytesWithMatches)
+{
+    constexpr size_t kChunk = 16384;
+    std::mt19937 engine(5);
+    auto random = [&](size_t size) {
+        std::vector<uint8_t> out(size);
+        for (auto& b : out)
+            b = uint8_t(uint32_t(engine()));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;   // the chunk is the last kChunk bytes
+        bool repetitive;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"random", random(kWindowSize + kChunk), false});
+    {
+        // Random bytes that repeat the window before the chunk: only the
+        // look back finds them.
+        std::vector<uint8_t> window = random(kWindowSize);
+        std::vector<uint8_t> data = window;
+        for (size_t i = 0; i < kChunk; ++i)
+            data.push_back(window[i % kWindowSize]);
+        cases.push_back({"window_repeated", data, true});
+    }
+    {
+        // Rows of 3 bytes counting up (a locale table looks like this): no
+        // 4-byte repeats at all, yet 3-byte matches everywhere.
+        std::vector<uint8_t> data;
+        for (uint32_t row = 0; data.size() < kWindowSize + kChunk; ++row) {
+            data.push_back(uint8_t(0xE0 | (row >> 12 & 0x0F)));
+            data.push_back(uint8_t(0x80 | (row >> 6 & 0x3F)));
+            data.push_back(uint8_t(row % 7));
+        }
+        data.resize(kWindowSize + kChunk);
+        cases.push_back({"three_byte_rows", data, true});
+    }
+    {
+        std::vector<uint8_t> data;
+        const std::string text = "the member of the archive is written in blocks; ";
+        while (data.size() < kWindowSize + kChunk)
+            data.insert(data.end(), text.begin(), text.end());
+        data.resize(kWindowSize + kChunk);
+        cases.push_back({"text", data, true});
+    }
+    RepeatProbe probe;
+    for (const Case& c : cases) {
+        const size_t start = c.data.size() - kChunk;
+        size_t repeats = probe.CountRepeats(c.data.data(), start - kWindowSize, start, c.data.size());
+        // The encoder's threshold is 5 per thousand; random bytes stay well below it.
+        if (c.repetitive)
+            EXPECT_GT(repeats, kChunk / 2) << c.name;
+        else
+            EXPECT_LT(repeats, kChunk * 5 / 1000 / 4) << c.name;
+    }
+    // Fewer than 4 bytes: nothing to count, nothing read past the end.
+    const uint8_t tiny[3] = {1, 1, 1};
+    EXPECT_EQ(probe.CountRepeats(tiny, 0, 0, 3), 0u);
 }
 
 }  // namespace

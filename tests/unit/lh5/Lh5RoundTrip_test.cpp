@@ -70,6 +70,60 @@ Encoded Encode(const Bytes& input, const lh5::Tuning& tuning, uint64_t limit = U
     return {std::move(sink.bytes), ok};
 }
 
+// ---- inputs for the encoder's own paths -------------------------------------
+
+// Six bits of randomness per byte (like base64): next to no matches, so the
+// chunks go out as literals, but their Huffman code must still save a quarter.
+Bytes Base64Like(size_t size, uint32_t seed)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 engine(seed);
+    Bytes out(size);
+    for (auto& b : out)
+        b = uint8_t(alphabet[uint32_t(engine()) % 64]);
+    return out;
+}
+
+// With the small tuning's chunks of 3,000: random bytes (literal-only
+// chunks), then repeating text from 6,000 that runs 10 bytes past the chunk
+// boundary at 9,000, then random bytes again. The parse of the text chunk ends
+// with a match reaching 10 bytes into a chunk that goes out as literals.
+Bytes MatchIntoLiteralChunk()
+{
+    Bytes out = Random(6000, 14);
+    std::string text;
+    while (text.size() < 3010)
+        text += "the member of the archive is written in blocks; ";
+    out.insert(out.end(), text.begin(), text.begin() + 3010);
+    Bytes rest = Random(6000, 15);
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+// Incompressible and compressible stretches of a few chunks each: chunks
+// change between the literal-only path and the parse.
+Bytes RandomAndText(size_t size)
+{
+    Bytes out;
+    for (uint32_t part = 0; out.size() < size; ++part) {
+        Bytes piece = part % 2 == 0 ? Random(40000 + 777 * part, 30 + part) : TextLike(30000, 40 + part);
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    out.resize(size);
+    return out;
+}
+
+// The shared cases plus those that cross the encoder's literal-only path.
+std::vector<Case> EncoderCases()
+{
+    std::vector<Case> cases = Cases();
+    cases.push_back({"base64_like", [] { return Base64Like(100000, 17); }});
+    cases.push_back({"random_and_text", [] { return RandomAndText(300000); }});
+    cases.push_back({"small_match_into_literals", MatchIntoLiteralChunk, true});
+    cases.push_back({"small_random_and_text", [] { return RandomAndText(100000); }, true});
+    return cases;
+}
+
 // ---- archive and tools -------------------------------------------------------
 
 void AppendMember(Bytes& archive, const std::string& name, const Bytes& original, const Bytes& packed)
@@ -125,7 +179,7 @@ protected:
 
 TEST_F(Lh5RoundTrip, EveryCaseExtractsIdenticallyInEveryTool)
 {
-    std::vector<Case> cases = Cases();
+    std::vector<Case> cases = EncoderCases();
     std::vector<Bytes> originals;
     Bytes archive;
     for (const Case& c : cases) {
@@ -211,6 +265,31 @@ TEST(Lh5Encoder, OutputDependsOnlyOnTheInput)
     lh5::Tuning serial = lh5::kDefaultTuning;
     serial.pipeline = false;
     EXPECT_EQ(Encode(input, serial).packed, reference);
+
+    // The same with chunks that skip the parse among those that do not.
+    Bytes mixed = RandomAndText(400000);
+    Bytes mixedReference = Encode(mixed, lh5::kDefaultTuning).packed;
+    EXPECT_EQ(Encode(mixed, lh5::kDefaultTuning, UINT64_MAX, 5000).packed, mixedReference);
+    EXPECT_EQ(Encode(mixed, serial).packed, mixedReference);
+}
+
+TEST(Lh5Encoder, RepeatFreeChunksStillGetAHuffmanCode)
+{
+    // Chunks without matches go out as literals; their code must still use
+    // the skewed byte counts (6 bits of 8), or such files would be stored.
+    Bytes input = Base64Like(200000, 18);
+    Encoded encoded = Encode(input, lh5::kDefaultTuning);
+    ASSERT_TRUE(encoded.ok);
+    EXPECT_LT(encoded.packed.size(), input.size() * 77 / 100);
+
+    // The probe changes no byte of the output of data that has matches, and
+    // on data without any only skips work: the parse finds nothing to gain.
+    lh5::Tuning noProbe = lh5::kDefaultTuning;
+    noProbe.literalOnlyPermille = 0;
+    Bytes text = TextLike(100000, 19);
+    EXPECT_EQ(Encode(text, lh5::kDefaultTuning).packed, Encode(text, noProbe).packed);
+    Encoded probed = Encode(input, lh5::kDefaultTuning), parsed = Encode(input, noProbe);
+    EXPECT_LE(probed.packed.size(), parsed.packed.size() + parsed.packed.size() / 200);
 }
 
 TEST(Lh5Encoder, OutputLimitStopsEarlyAndReportsFailure)

@@ -68,53 +68,46 @@ protected:
 
 TEST_F(CommitInteropTest, AnAppendNotYetCommittedReadsAsTheOldArchiveEverywhere)
 {
-    // A name this long makes the first new header longer than 255 bytes, so
-    // the second byte of its length is not 0: 7-Zip reads on past one zero.
+    // Its header is longer than 255 bytes, so the second byte of its length
+    // is not 0: appended after a short one, it shows that the held-back first
+    // byte is all the extractors need.
     const std::string longName = std::string(240, 'n') + ".txt";
     Put("a.txt", "the old member, the old member, the old member");
+    Put("b.txt", "a new member");
     Put(longName, "a new member with a long name");
-    Put("b.txt", "another new member");
     Add("a.txt");
     const std::string before = Get("arc.lzh");
     struct stat was {}, is {};
     stat(Path("arc.lzh").c_str(), &was);
-    Add(longName + " b.txt");
+    Add("b.txt " + longName);
     const std::string after = Get("arc.lzh");
     stat(Path("arc.lzh").c_str(), &is);
     ASSERT_EQ(was.st_ino, is.st_ino) << "appended in place";
-    ASSERT_EQ(before.substr(0, before.size() - 1), after.substr(0, before.size() - 1));
     const size_t end = before.size() - 1;
-    ASSERT_NE(0, after[end + 1]);
+    ASSERT_EQ(before.substr(0, end), after.substr(0, end));
 
     std::string held = after;
-    held[end] = held[end + 1] = 0;
-    std::string betweenCommitWrites = after;
-    betweenCommitWrites[end] = 0;
+    held[end] = 0;
     struct Case {
         const char* what;
         std::string bytes;
-        bool sevenZipSeesNew;
     } cases[] = {
-        {"while the new members are written", held, false},
-        {"killed halfway through them", held.substr(0, end + 2 + (after.size() - end) / 2), false},
-        // The new members are complete and checked by then.
-        {"between the two commit writes", betweenCommitWrites, true},
+        {"while the new members are written", held},
+        {"killed halfway through them", held.substr(0, end + 1 + (after.size() - end) / 2)},
+        {"killed just after the first byte", held.substr(0, end + 2)},
     };
     for (const Case& c : cases) {
         Put("state.lzh", c.bytes);
         const std::string archive = Path("state.lzh");
         std::string out;
         EXPECT_EQ(0, Shell("lhasa t '" + archive + "'", out)) << c.what << ": " << out;
-        EXPECT_EQ(0, Shell("lhasa l '" + archive + "'", out)) << c.what;
-        EXPECT_NE(std::string::npos, out.find("a.txt")) << c.what << ": " << out;
-        EXPECT_EQ(std::string::npos, out.find("b.txt")) << c.what << ": " << out;
-        Shell("jlha l '" + archive + "'", out);
-        EXPECT_NE(std::string::npos, out.find("a.txt")) << c.what << ": " << out;
-        EXPECT_EQ(std::string::npos, out.find("b.txt")) << c.what << ": " << out;
         EXPECT_EQ(0, Shell("7zz t '" + archive + "'", out)) << c.what << ": " << out;
-        EXPECT_EQ(0, Shell("7zz l '" + archive + "'", out)) << c.what;
-        EXPECT_NE(std::string::npos, out.find("a.txt")) << c.what << ": " << out;
-        EXPECT_EQ(c.sevenZipSeesNew, out.find("b.txt") != std::string::npos) << c.what << ": " << out;
+        for (const char* list : {"lhasa l", "jlha l", "7zz l"}) {
+            Shell(std::string(list) + " '" + archive + "'", out);
+            EXPECT_NE(std::string::npos, out.find("a.txt")) << c.what << ", " << list << ": " << out;
+            EXPECT_EQ(std::string::npos, out.find("b.txt")) << c.what << ", " << list << ": " << out;
+            EXPECT_EQ(std::string::npos, out.find("nnnn")) << c.what << ", " << list << ": " << out;
+        }
     }
 }
 

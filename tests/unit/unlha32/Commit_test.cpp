@@ -23,8 +23,9 @@ using Bytes = std::vector<uint8_t>;
 using Names = std::vector<std::string>;
 
 const std::string kArchive = "C:\\Out\\arc.lzh";
-// Makes the first new member's header longer than 255 bytes, so that its
-// length's second byte is not 0 either.
+// Makes a member's header longer than 255 bytes, so that its length's second
+// byte is not 0: a call whose first new member has one rewrites, since one
+// byte could not commit it, and 7-Zip reads on past a single zero.
 const std::string kLongName = std::string(240, 'n') + ".txt";
 
 Bytes Random(size_t size, unsigned seed)
@@ -109,6 +110,9 @@ TEST_F(CommitTest, AppendsInPlaceOnlyWhenNothingIsReplacedAndTheEndMarkerEndsThe
         {"archive not writable in place", [](MemoryFileSystem& f) { f.refuseUpdate = true; }, "b.dat", false,
          {"a.txt", "b.dat"}},
         {"empty archive", [](MemoryFileSystem& f) { f.Find(kArchive)->data.clear(); }, "b.dat", false, {"b.dat"}},
+        {"first new header of 256 bytes or more", [](MemoryFileSystem&) {}, kLongName + " b.dat", false,
+         {"a.txt", kLongName, "b.dat"}},
+        {"a later one", [](MemoryFileSystem&) {}, "b.dat " + kLongName, true, {"a.txt", "b.dat", kLongName}},
     };
     for (const Case& c : cases) {
         MemoryFileSystem f = fs.AfterKill();
@@ -136,7 +140,7 @@ TEST_F(CommitTest, AppendingWritesExactlyWhatARewriteWould)
 {
     MemoryFileSystem rewritten = fs.AfterKill();
     rewritten.refuseUpdate = true;
-    const std::string members = kLongName + " b.dat Docs c.txt";
+    const std::string members = "b.dat " + kLongName + " Docs c.txt";
     ASSERT_TRUE(Add(fs, members).Ok());
     ASSERT_TRUE(Add(rewritten, members).Ok());
     EXPECT_EQ(1, fs.temporariesCreated);  // the first call's only
@@ -155,8 +159,8 @@ TEST_F(CommitTest, AKillAtAnyMomentLeavesTheOldArchiveOrTheNewOne)
         const char* what;
         std::string members;
     } cases[] = {
-        {"append", kLongName + " b.dat Docs"},
-        {"rewrite", kLongName + " b.dat Docs a.txt"},
+        {"append", "b.dat " + kLongName + " Docs"},
+        {"rewrite", "b.dat " + kLongName + " Docs a.txt"},
     };
     for (const Case& c : cases) {
         MemoryFileSystem f = fs.AfterKill();
@@ -177,8 +181,7 @@ TEST_F(CommitTest, AKillAtAnyMomentLeavesTheOldArchiveOrTheNewOne)
             const Bytes& data = state.Find(kArchive)->data;
             if (data != after) {
                 // The old archive to every reader: its bytes up to the end
-                // marker, then a second zero (where 7-Zip stops too) and
-                // whatever part of the new members was written.
+                // marker, and after it a second zero, where 7-Zip stops too.
                 ASSERT_GE(data.size(), before.size()) << at;
                 EXPECT_TRUE(std::equal(before.begin(), before.end(), data.begin())) << at;
                 EXPECT_EQ(old, Paths(ListArchive(data))) << at;
@@ -253,7 +256,7 @@ TEST_F(CommitTest, LeftoverTemporaryFilesAreRemovedButNotThoseOfARunningCall)
 TEST_F(CommitTest, TheCacheKnowsTheArchiveAsAScanWould)
 {
     const lha::CodePage cp = lha::CodePage::Cp932();
-    for (const std::string& members : Names{kLongName + " Docs", "b.dat", "Docs\\d.txt a.txt", "c.txt"}) {
+    for (const std::string& members : Names{kLongName + " Docs", "b.dat", "Docs\\d.txt a.txt", "c.txt " + kLongName}) {
         ASSERT_TRUE(Add(fs, members).Ok()) << members;
         lha::FileStamp stamp;
         ASSERT_EQ(lha::IoError::None, fs.Identify(kArchive, stamp));
@@ -270,6 +273,12 @@ TEST_F(CommitTest, TheCacheKnowsTheArchiveAsAScanWould)
             EXPECT_EQ(scanned[i].length, known->members[i].length) << members << " " << scanned[i].path;
             EXPECT_EQ(scanned[i].path, known->members[i].path) << members;
             EXPECT_EQ(scanned[i].isFolder, known->members[i].isFolder) << members << " " << scanned[i].path;
+            EXPECT_EQ(scanned[i].method, known->members[i].method) << members << " " << scanned[i].path;
+            EXPECT_EQ(scanned[i].dataOffset, known->members[i].dataOffset) << members << " " << scanned[i].path;
+            EXPECT_EQ(scanned[i].packedSize, known->members[i].packedSize) << members << " " << scanned[i].path;
+            EXPECT_EQ(scanned[i].originalSize, known->members[i].originalSize) << members << " " << scanned[i].path;
+            EXPECT_EQ(scanned[i].dataCrc, known->members[i].dataCrc) << members << " " << scanned[i].path;
+            EXPECT_EQ(scanned[i].hasDataCrc, known->members[i].hasDataCrc) << members << " " << scanned[i].path;
         }
         lha::archive_cache::Remember(lha::archive_cache::Key(cp, kArchive), std::move(*known));
     }

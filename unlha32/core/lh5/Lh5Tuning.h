@@ -17,8 +17,11 @@ struct Tuning {
     // pass and re-parses it passes times; the first chunk of a segment has no
     // previous statistics and gets firstPasses (starting from a rough model).
     uint32_t chunkSize;
-    // Matches longer than this are priced at their full length only.
+    // Matches longer than this are priced at their full length only, in the
+    // last pass over a chunk; the earlier passes only gather statistics for
+    // the last one's prices and scan up to earlyScanLength.
     uint32_t fullScanLength;
+    uint32_t earlyScanLength;
     int passes;
     int firstPasses;
     // A member is cut into segments of this size, each compressed on its own
@@ -27,6 +30,10 @@ struct Tuning {
     size_t segmentSize;
     // Run the match finder on its own thread, a chunk ahead of the parser.
     bool pipeline;
+    // A chunk in which fewer than this many positions per thousand start a
+    // 4-byte repeat (RepeatProbe.h) is sent as literals, without finding
+    // matches or parsing; 0 turns the probe off.
+    uint32_t literalOnlyPermille;
 };
 
 // Chosen on a 2.9 MB mixed corpus (text, HTML, tables, a PDF, a JPEG):
@@ -35,15 +42,19 @@ struct Tuning {
 // 0.35% (each cut costs a block's tables). Larger segments would gain a little
 // more, but Add may wait for a segment in flight and Finish compresses the last
 // one: at about 10 MB/s on two cores, 768 KiB keeps that near 0.1 s.
+// Early passes scanning lengths up to 8 instead of 32: 9% fewer instructions
+// on the corpus, 0.01% larger (see bench/bench.sh's sets; 4 cost 0.1%).
 inline constexpr Tuning kDefaultTuning{
     .maxDepth = 32,
     .niceLength = 256,
     .chunkSize = 16384,
     .fullScanLength = 32,
+    .earlyScanLength = 8,
     .passes = 2,
     .firstPasses = 3,
     .segmentSize = 768 * 1024,
     .pipeline = true,
+    .literalOnlyPermille = 5,
 };
 
 }  // namespace lha::lh5

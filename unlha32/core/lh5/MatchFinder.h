@@ -35,6 +35,9 @@
 
 #include <cstdint>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>   // one mask per 16 compared bytes
+#endif
 
 namespace lha::lh5 {
 
@@ -92,6 +95,16 @@ private:
         uint32_t len = start;
         // Sixteen bytes a step while the limit allows: long equal runs are
         // common (repeated records, the inside of long matches).
+#if defined(__SSE2__)
+        while (len + 16 <= limit) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + len));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + len));
+            const uint32_t differ = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
+            if (differ != 0)
+                return len + uint32_t(__builtin_ctz(differ));
+            len += 16;
+        }
+#else
         using Bytes = uint8_t __attribute__((vector_size(16)));
         while (len + 16 <= limit) {
             Bytes x, y;
@@ -107,6 +120,7 @@ private:
                 return len + 8 + uint32_t(__builtin_ctzll(~high) >> 3);
             len += 16;
         }
+#endif
         while (len + 8 <= limit) {
             uint64_t x, y;
             __builtin_memcpy(&x, a + len, 8);

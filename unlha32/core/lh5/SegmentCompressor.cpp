@@ -98,7 +98,10 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
             carry_ -= end - start;
             return;
         }
-        ParseChunk(start, end, found, haveModel_ ? tuning_.passes : tuning_.firstPasses);
+        if (found.literalOnly)
+            LiteralChunk(start, end);
+        else
+            ParseChunk(start, end, found, haveModel_ ? tuning_.passes : tuning_.firstPasses);
         AddToBlocks(writer);
     };
     auto findRange = [&](size_t chunk, ChunkMatches& found) {
@@ -203,6 +206,13 @@ void SegmentCompressor::InsertHistory(size_t historyStart, size_t historySize)
 void SegmentCompressor::FindChunkMatches(size_t start, size_t end, ChunkMatches& out)
 {
     const size_t n = end - start;
+    if (tuning_.literalOnlyPermille != 0) {
+        const size_t lookBack = start > kWindowSize ? start - kWindowSize : 0;
+        const size_t repeats = probe_.CountRepeats(buffer_, lookBack, start, end);
+        out.literalOnly = repeats * 1000 < n * tuning_.literalOnlyPermille;
+        if (out.literalOnly)
+            return;
+    }
     // The finder reports at most maxDepth matches per position.
     const size_t needed = n * tuning_.maxDepth;
     if (out.capacity < needed) {
@@ -242,7 +252,7 @@ void SegmentCompressor::FindChunkMatches(size_t start, size_t end, ChunkMatches&
 }
 
 size_t SegmentCompressor::RunParse(size_t start, size_t first, size_t end, const ChunkMatches& found,
-                                   const CostModel& model, std::vector<Token>& tokens)
+                                   const CostModel& model, uint32_t scanLimit, std::vector<Token>& tokens)
 {
     // Positions past the chunk's end are priced at the average cost per byte
     // of the last parse, so a match may run into the next chunk when that is
@@ -273,7 +283,7 @@ size_t SegmentCompressor::RunParse(size_t start, size_t first, size_t end, const
             // Every length up to a bound, then only the full one: trimming a
             // long match rarely pays, and scanning all of them is most of
             // the parse's time on repetitive data.
-            uint32_t scanEnd = std::min<uint32_t>(match.length, tuning_.fullScanLength);
+            uint32_t scanEnd = std::min<uint32_t>(match.length, scanLimit);
             for (; len <= scanEnd; ++len)
                 consider(len, distanceCost, distanceBits);
             if (match.length > scanEnd) {
@@ -309,15 +319,65 @@ void SegmentCompressor::ParseChunk(size_t start, size_t end, const ChunkMatches&
         plan_->Build(blockCounts_);
         model_->SetFrom(*plan_);
     }
+    size_t overshoot = RunPasses(start, end, found, passes);
+    // Prices learnt from earlier data can hold a parse in the old regime:
+    // when data that matches well follows data that did not, matches look
+    // too dear to try, stay unused, and stay dear. A chunk whose positions
+    // mostly have matches but whose parse used few of them is parsed again
+    // from the rough model, and the result with fewer bits is kept (the two
+    // may end a few bytes apart past the chunk; close enough to choose).
+    uint64_t matchedBytes = 0;
+    for (const Token& t : chunkTokens_)
+        matchedBytes += t.IsMatch() ? t.value : 0;
+    const size_t n = end - start;
+    if (matchedBytes * 8 < n) {
+        size_t withMatches = 0;
+        for (size_t i = carry_; i < n; ++i)
+            withMatches += found.begin[i + 1] != found.begin[i];
+        if (withMatches * 2 > n) {
+            const uint64_t bits = plan_->Bits();
+            std::vector<Token> kept = chunkTokens_;
+            const SymbolCounts keptCounts = chunkCounts_;
+            const uint32_t keptTail = tailCostPerByte_;
+            model_->SetRough();
+            const size_t retryOvershoot = RunPasses(start, end, found, passes);
+            if (plan_->Bits() < bits) {
+                overshoot = retryOvershoot;
+            } else {
+                chunkTokens_ = std::move(kept);
+                chunkCounts_ = keptCounts;
+                tailCostPerByte_ = keptTail;
+                plan_->Build(chunkCounts_);
+                model_->SetFrom(*plan_);
+            }
+        }
+    }
+    carry_ = overshoot;
+}
+
+size_t SegmentCompressor::RunPasses(size_t start, size_t end, const ChunkMatches& found, int passes)
+{
     size_t overshoot = 0;
     for (int pass = 0; pass < passes; ++pass) {
-        overshoot = RunParse(start, carry_, end, found, *model_, chunkTokens_);
+        const uint32_t scan = pass + 1 < passes ? tuning_.earlyScanLength : tuning_.fullScanLength;
+        overshoot = RunParse(start, carry_, end, found, *model_, scan, chunkTokens_);
         chunkCounts_ = SymbolCounts{};
         chunkCounts_.Add(chunkTokens_.data(), chunkTokens_.size());
         plan_->Build(chunkCounts_);
         model_->SetFrom(*plan_);
     }
-    carry_ = overshoot;
+    return overshoot;
+}
+
+void SegmentCompressor::LiteralChunk(size_t start, size_t end)
+{
+    chunkTokens_.clear();
+    for (size_t pos = start + carry_; pos < end; ++pos)
+        chunkTokens_.push_back(Token::Literal(buffer_[pos]));
+    carry_ = 0;
+    chunkCounts_ = SymbolCounts{};
+    chunkCounts_.Add(chunkTokens_.data(), chunkTokens_.size());
+    plan_->Build(chunkCounts_);
 }
 
 void SegmentCompressor::AddToBlocks(BitWriter& out)

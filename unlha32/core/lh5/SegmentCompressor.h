@@ -10,12 +10,22 @@
 // chunk, pricing literals, lengths and distances with the code lengths
 // of a previous pass (bits per symbol plus the exact extra bits). The chunk
 // is re-parsed with the code lengths its own last parse produced, so prices
-// converge on the chunk's statistics. The next chunk starts from them.
+// converge on the chunk's statistics. The next chunk starts from them. Passes
+// before the last only gather statistics and price fewer lengths
+// (Tuning::earlyScanLength). A chunk whose parse used few of the matches its
+// positions have may be stuck in the prices of earlier, different data: it is
+// parsed again from a rough model and the cheaper result is kept.
 //
 // Pipeline. With Tuning::pipeline the match finder runs on a second thread one
 // chunk ahead of the parser (two match slots). The finder's state depends only
 // on the input, so the output is the same bytes either way; the work splits
 // roughly in half, which lets even a member of one segment use two cores.
+//
+// Incompressible data. Before matches are looked for, RepeatProbe counts the
+// chunk's 4-byte repeats; a chunk with almost none (compressed or random
+// bytes) skips the finder and the parse and is sent as literals. Its positions
+// are not entered into the match finder, so a later chunk cannot match into
+// it; a repeat of such bytes within one window is rare enough not to matter.
 //
 // Blocks. A parsed chunk joins the pending block when one block with merged
 // tables is no longer than the two apart (tables included) and the token count
@@ -33,6 +43,7 @@
 #include "Lh5Format.h"
 #include "Lh5Tuning.h"
 #include "MatchFinder.h"
+#include "RepeatProbe.h"
 
 namespace lha::lh5 {
 
@@ -61,19 +72,26 @@ private:
     // Matches of one chunk: those of position start + i are
     // matches[begin[i] .. begin[i + 1]).
     // matches is left uninitialised: only the entries begin[] points at are read.
+    // literalOnly: the probe found too few repeats; no matches were looked
+    // for and the chunk is sent as literals.
     struct ChunkMatches {
         std::unique_ptr<Match[]> matches;
         size_t capacity = 0;
         std::vector<uint32_t> begin;
+        bool literalOnly = false;
     };
 
     void InsertHistory(size_t historyStart, size_t historySize);
     void FindChunkMatches(size_t start, size_t end, ChunkMatches& out);
     void FindAllMatchesPipelined(size_t historyStart, size_t historySize);
     void ParseChunk(size_t start, size_t end, const ChunkMatches& found, int passes);
+    void LiteralChunk(size_t start, size_t end);
+    // Runs the parse passes over a chunk from the current model; returns how
+    // far the last match runs past end.
+    size_t RunPasses(size_t start, size_t end, const ChunkMatches& found, int passes);
     // Parses [start + first, end); returns how far its last match runs past end.
     size_t RunParse(size_t start, size_t first, size_t end, const ChunkMatches& found, const CostModel& model,
-                    std::vector<Token>& tokens);
+                    uint32_t scanLimit, std::vector<Token>& tokens);
     void AddToBlocks(BitWriter& out);
     void FlushBlock(BitWriter& out);
 
@@ -81,6 +99,7 @@ private:
     const uint8_t* buffer_ = nullptr;
     size_t size_ = 0;
     std::unique_ptr<BinaryTreeMatchFinder<kWindowSize>> finder_;
+    RepeatProbe probe_;
     std::unique_ptr<CostModel> model_;
     bool haveModel_ = false;
     // Bytes at the start of the next chunk already covered by this chunk's last match.
