@@ -179,7 +179,7 @@ void TListView::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
     params.ClassName = WC_LISTVIEWA;
-    params.Style |= LVS_SMALLICON | LVS_SHAREIMAGELISTS | LVS_NOCOLUMNHEADER | LVS_NOSORTHEADER;
+    params.Style |= LVS_SMALLICON | LVS_SHAREIMAGELISTS | LVS_NOCOLUMNHEADER | LVS_NOSORTHEADER | LVS_OWNERDATA;
     if (autoArrange_)
         params.Style |= LVS_AUTOARRANGE;
     if (!readOnly_)
@@ -195,27 +195,13 @@ int TListView::Count() const
 
 std::string TListView::ItemText(int index) const
 {
-    HWND list = const_cast<TListView*>(this)->Handle();
-    // LVM_GETITEMTEXT reports a full buffer as its size - 1; grow until the text fits with room to spare.
-    std::string text(MAX_PATH, '\0');
-    for (;;) {
-        LVITEMA item{};
-        item.iSubItem = 0;
-        item.pszText = text.data();
-        item.cchTextMax = static_cast<int>(text.size());
-        auto length = static_cast<size_t>(
-            SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
-        if (length + 1 < text.size()) {
-            text.resize(length);
-            return text;
-        }
-        text.resize(text.size() * 2);
-    }
+    return index >= 0 && static_cast<size_t>(index) < items_.size() ? items_[static_cast<size_t>(index)]
+                                                                     : std::string();
 }
 
 void TListView::Clear()
 {
-    SendMessageA(Handle(), LVM_DELETEALLITEMS, 0, 0);
+    SetItems({});
 }
 
 void TListView::SetItems(std::vector<std::string> texts)
@@ -225,19 +211,76 @@ void TListView::SetItems(std::vector<std::string> texts)
     if (sortByText_)
         std::stable_sort(texts.begin(), texts.end(),
                          [](const std::string& a, const std::string& b) { return lstrcmpA(a.c_str(), b.c_str()) < 0; });
+    items_ = std::move(texts);
     HWND list = Handle();
-    // Neither painting nor arranging the icons once per item: the list is
-    // drawn once, when it is complete.
-    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    Clear();
-    SendMessageA(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(texts.size()), 0);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        LVITEMA item{};
-        item.mask = LVIF_TEXT;
-        item.iItem = static_cast<int>(i);
-        item.pszText = texts[i].data();
-        SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    }
-    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+    SendMessageA(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(items_.size()), 0);
     InvalidateRect(list, nullptr, TRUE);
+}
+
+namespace {
+
+std::wstring Wide(const std::string& text)
+{
+    int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+} // namespace
+
+// Typing in the list moves to the next item starting with what was typed,
+// without regard to case, as the control does with items of its own.
+int TListView::FindItem(const LVFINDINFOW& find, int start) const
+{
+    if (!(find.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.psz)
+        return -1;
+    std::wstring prefix = find.psz;
+    bool whole = !(find.flags & LVFI_PARTIAL);
+    int count = static_cast<int>(items_.size());
+    for (int n = 0; n < count; ++n) {
+        int i = start + n;
+        if (i >= count) {
+            if (!(find.flags & LVFI_WRAP))
+                break;
+            i -= count;
+        }
+        std::wstring text = Wide(items_[static_cast<size_t>(i)]);
+        if ((whole ? text.size() == prefix.size() : text.size() >= prefix.size()) &&
+            CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(), static_cast<int>(prefix.size()),
+                           prefix.c_str(), static_cast<int>(prefix.size())) == CSTR_EQUAL)
+            return i;
+    }
+    return -1;
+}
+
+LRESULT TListView::Notify(const NMHDR& header)
+{
+    switch (header.code) {
+    case LVN_GETDISPINFOA: {
+        const LVITEMA& item = reinterpret_cast<const NMLVDISPINFOA&>(header).item;
+        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
+            lstrcpynA(item.pszText, ItemText(item.iItem).c_str(), item.cchTextMax);
+        return 0;
+    }
+    case LVN_GETDISPINFOW: {
+        const LVITEMW& item = reinterpret_cast<const NMLVDISPINFOW&>(header).item;
+        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
+            lstrcpynW(item.pszText, Wide(ItemText(item.iItem)).c_str(), item.cchTextMax);
+        return 0;
+    }
+    case LVN_ODFINDITEMA: {
+        const auto& find = reinterpret_cast<const NMLVFINDITEMA&>(header);
+        std::wstring text = find.lvfi.psz ? Wide(find.lvfi.psz) : std::wstring();
+        LVFINDINFOW wide{find.lvfi.flags, find.lvfi.psz ? text.c_str() : nullptr, find.lvfi.lParam, find.lvfi.pt, find.lvfi.vkDirection};
+        return FindItem(wide, find.iStart);
+    }
+    case LVN_ODFINDITEMW: {
+        const auto& find = reinterpret_cast<const NMLVFINDITEMW&>(header);
+        return FindItem(find.lvfi, find.iStart);
+    }
+    default:
+        return 0;
+    }
 }

@@ -50,7 +50,12 @@ protected:
     void CreateParams(TCreateParams& params) override;
 };
 
-// A list of texts without columns or pictures, in the small-icon view.
+// A list of texts without columns or pictures, in the small-icon view. The
+// control is virtual (LVS_OWNERDATA): it keeps the number of items and their
+// states, and asks for a text when it shows or is asked for one, so the texts
+// live here. A list of thousands of paths then costs the control nothing per
+// item, where an item of its own costs Wine's list about 3.5 KB and the
+// control's time to insert it.
 class TListView : public TWinControl {
 public:
     TListView();
@@ -59,17 +64,19 @@ public:
     std::string ItemText(int index) const;
     void Clear();
     // Replaces every item with one per text. A list sorted by text shows them
-    // in the system's string order (lstrcmpA), the order it would reach by
-    // sorting itself after each item; sorting the texts once here keeps a
-    // drop of thousands of paths from costing n^2 log n.
+    // in the system's string order (lstrcmpA): the texts are sorted once here.
     void SetItems(std::vector<std::string> texts);
 
     bool ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader) override;
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    LRESULT Notify(const NMHDR& header) override;
 
 private:
+    int FindItem(const LVFINDINFOW& find, int start) const;
+
+    std::vector<std::string> items_;  // Shift-JIS, in the list's order
     bool sortByText_ = false;
     bool readOnly_ = false;
     bool border_ = true;

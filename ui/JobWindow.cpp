@@ -285,7 +285,8 @@ void RunJobWithWindow(HWND owner, JobProgress& progress, const std::function<voi
     bool quit = false;
     WPARAM quitCode = 0;
     for (;;) {
-        DWORD woke = MsgWaitForMultipleObjects(1, &finished, FALSE, INFINITE, QS_ALLINPUT);
+        // Input already in the queue wakes the wait too, even if a peek saw it.
+        DWORD woke = MsgWaitForMultipleObjectsEx(1, &finished, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woke != WAIT_OBJECT_0 + 1)
             break;  // the job has finished (or the wait itself failed: the join below waits)
         MSG message;
