@@ -2,7 +2,9 @@
 
 #include "Buttons.h"
 #include "ComCtrls.h"
+#include "CommandLine.h"
 #include "FormReader.h"
+#include "common/PathSplit.h"
 
 #include <commctrl.h>
 
@@ -35,46 +37,6 @@ void RegisterWindowClasses()
     RegisterClassA(&windowClass);
 }
 
-// The platform's argument access: arguments are separated by blanks and
-// control characters; a stretch in double quotes keeps its blanks and loses
-// its quotes; there is no escape character. Pairs of quotes before an
-// argument are skipped, as the platform does.
-std::vector<std::string> SplitCommandLine(const char* p)
-{
-    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    std::vector<std::string> arguments;
-    for (;;) {
-        for (;;) {
-            while (*p && isBlank(*p))
-                ++p;
-            if (p[0] == '"' && p[1] == '"')
-                p += 2;
-            else
-                break;
-        }
-        if (!*p)
-            return arguments;
-        std::string argument;
-        while (*p && !isBlank(*p)) {
-            if (*p == '"') {
-                ++p;
-                while (*p && *p != '"') {
-                    const char* next = CharNextA(p);
-                    argument.append(p, next);
-                    p = next;
-                }
-                if (*p)
-                    ++p;
-            } else {
-                const char* next = CharNextA(p);
-                argument.append(p, next);
-                p = next;
-            }
-        }
-        arguments.push_back(argument);
-    }
-}
-
 } // namespace
 
 TApplication* Application = &application;
@@ -98,7 +60,8 @@ void TForm::Create()
     const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
     if (!bytes)
         throw Exception("フォームの定義 " + descriptionName_ + " が見つかりません");
-    TObjectDescription description = ParseFormDescription(std::string(bytes, SizeofResource(instance, resource)));
+    TObjectDescription description =
+        ParseFormDescription(std::string(bytes, SizeofResource(instance, resource)), FormTextFromUtf8);
 
     TFormBinder binder;
     Bind(binder);
@@ -386,7 +349,7 @@ std::string TApplication::ExeName() const
 
 int ParamCount()
 {
-    auto arguments = SplitCommandLine(GetCommandLineA());
+    auto arguments = SplitCommandLine(GetCommandLineA(), path::IsLeadByte);
     return arguments.empty() ? 0 : static_cast<int>(arguments.size()) - 1;
 }
 
@@ -394,7 +357,7 @@ std::string ParamStr(int index)
 {
     if (index == 0)
         return Application->ExeName();
-    auto arguments = SplitCommandLine(GetCommandLineA());
+    auto arguments = SplitCommandLine(GetCommandLineA(), path::IsLeadByte);
     return index > 0 && static_cast<size_t>(index) < arguments.size() ? arguments[static_cast<size_t>(index)] : "";
 }
 
