@@ -1,10 +1,6 @@
 #include "FormReader.h"
 
-#include "Buttons.h"
-#include "ComCtrls.h"
-#include "FileCtrl.h"
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "Controls.h"
 #include "SysUtils.h"
 
 std::string FormTextFromUtf8(const std::string& utf8)
@@ -27,47 +23,6 @@ std::string FormTextFromUtf8(const std::string& utf8)
     return text;
 }
 
-namespace {
-
-using Factory = std::unique_ptr<TWinControl> (*)();
-
-template <class T>
-std::unique_ptr<TWinControl> Make()
-{
-    return std::make_unique<T>();
-}
-
-// The kinds of control a description may name.
-const std::pair<const char*, Factory> kControlKinds[] = {
-    {"TPageControl", &Make<TPageControl>},         {"TTabSheet", &Make<TTabSheet>},
-    {"TScrollBox", &Make<TScrollBox>},             {"TLabel", &Make<TLabel>},
-    {"TListView", &Make<TListView>},               {"TEdit", &Make<TEdit>},
-    {"TCheckBox", &Make<TCheckBox>},               {"TBitBtn", &Make<TBitBtn>},
-    {"TDriveComboBox", &Make<TDriveComboBox>},     {"TDirectoryListBox", &Make<TDirectoryListBox>},
-};
-
-} // namespace
-
-int CharsetFromName(const std::string& name)
-{
-    if (name == "SHIFTJIS_CHARSET")
-        return SHIFTJIS_CHARSET;
-    if (name == "DEFAULT_CHARSET")
-        return DEFAULT_CHARSET;
-    if (name == "ANSI_CHARSET")
-        return ANSI_CHARSET;
-    throw Exception("form description: unknown character set " + name);
-}
-
-COLORREF ColorFromName(const std::string& name)
-{
-    if (name == "clWindowText")
-        return CLR_DEFAULT;
-    if (name == "clBlack")
-        return RGB(0, 0, 0);
-    throw Exception("form description: unknown colour " + name);
-}
-
 void TReader::Read(const TObjectDescription& root, const std::function<void(std::unique_ptr<TWinControl>)>& own)
 {
     controls_[root.name] = &form_;
@@ -86,9 +41,9 @@ void TReader::ReadChildren(TWinControl& parent, const TObjectDescription& descri
 {
     for (const TObjectDescription& child : description.children) {
         std::unique_ptr<TWinControl> control;
-        for (const auto& [kind, make] : kControlKinds)
-            if (child.className == kind)
-                control = make();
+        for (const TControlKind& kind : kinds_)
+            if (child.className == kind.className)
+                control = kind.make();
         if (!control)
             ThrowDescriptionError(child.line, "unknown kind " + child.className);
         if (controls_.count(child.name))

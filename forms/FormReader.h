@@ -1,4 +1,10 @@
-// Building a form's controls from its parsed description (FormDescription.h).
+// Building a form's controls from its parsed description (FormDescription.h):
+// every object of the description becomes a control of its kind under its
+// parent, takes its properties and is handed to the form's member of its
+// name; references between controls are resolved once all of them exist.
+//
+// The reader knows controls only as TWinControl: the kinds a description may
+// name are passed in by the form, which sits above every control class.
 #pragma once
 
 #include "Classes.h"
@@ -7,12 +13,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 class TWinControl;
-class TForm;
 
 // The conversion the program applies to the description's texts (see
 // TTextConverter): UTF-8 to Shift-JIS, the code page of every text of the
@@ -20,9 +25,11 @@ class TForm;
 // a silent replacement.
 std::string FormTextFromUtf8(const std::string& utf8);
 
-// The named constants the description uses for fonts.
-int CharsetFromName(const std::string& name);    // SHIFTJIS_CHARSET, DEFAULT_CHARSET, ANSI_CHARSET
-COLORREF ColorFromName(const std::string& name); // clWindowText (CLR_DEFAULT), clBlack
+// A kind of control a description may name, and how to make one.
+struct TControlKind {
+    const char* className;
+    std::unique_ptr<TWinControl> (*make)();
+};
 
 // What the derived form offers the description: its control members by name
 // (assigned when the control is created, checked for the right kind) and its
@@ -49,7 +56,10 @@ private:
 // Builds a form's controls from its description.
 class TReader {
 public:
-    TReader(TForm& form, TFormBinder& binder) : form_(form), binder_(binder) {}
+    TReader(TWinControl& form, TFormBinder& binder, std::span<const TControlKind> kinds)
+        : form_(form), binder_(binder), kinds_(kinds)
+    {
+    }
 
     // Creates the children of the description's root under the form, reads
     // the form's own properties, and calls Loaded on everything. The created
@@ -65,7 +75,8 @@ private:
     void ReadChildren(TWinControl& parent, const TObjectDescription& description,
                       const std::function<void(std::unique_ptr<TWinControl>)>& own);
 
-    TForm& form_;
+    TWinControl& form_;
     TFormBinder& binder_;
+    std::span<const TControlKind> kinds_;
     std::map<std::string, TWinControl*> controls_;
 };

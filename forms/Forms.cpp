@@ -3,7 +3,9 @@
 #include "Buttons.h"
 #include "ComCtrls.h"
 #include "CommandLine.h"
+#include "FileCtrl.h"
 #include "FormReader.h"
+#include "StdCtrls.h"
 #include "common/PathSplit.h"
 
 #include <commctrl.h>
@@ -37,6 +39,21 @@ void RegisterWindowClasses()
     RegisterClassA(&windowClass);
 }
 
+template <class T>
+std::unique_ptr<TWinControl> Make()
+{
+    return std::make_unique<T>();
+}
+
+// The kinds of control a form description may name.
+const TControlKind kControlKinds[] = {
+    {"TPageControl", &Make<TPageControl>},         {"TTabSheet", &Make<TTabSheet>},
+    {"TScrollBox", &Make<TScrollBox>},             {"TLabel", &Make<TLabel>},
+    {"TListView", &Make<TListView>},               {"TEdit", &Make<TEdit>},
+    {"TCheckBox", &Make<TCheckBox>},               {"TBitBtn", &Make<TBitBtn>},
+    {"TDriveComboBox", &Make<TDriveComboBox>},     {"TDirectoryListBox", &Make<TDirectoryListBox>},
+};
+
 } // namespace
 
 TApplication* Application = &application;
@@ -65,7 +82,7 @@ void TForm::Create()
 
     TFormBinder binder;
     Bind(binder);
-    TReader reader(*this, binder);
+    TReader reader(*this, binder, kControlKinds);
     reader.Read(description, [this](std::unique_ptr<TWinControl> control) { components_.push_back(std::move(control)); });
 
     if (OnCreate) {
@@ -257,6 +274,11 @@ void TForm::SelectNextControl(bool forward)
 }
 
 // --- TApplication -------------------------------------------------------------
+
+TApplication::TApplication()
+{
+    ApplicationHandleException = [] { Application->HandleException(); };
+}
 
 void TApplication::Initialize()
 {
