@@ -11,7 +11,7 @@ using path::EndsWithSeparator;
 using path::JoinPath;
 using path::PathParts;
 using path::RemoveLastChar;
-using path::SplitPath;
+using path::SplitIntoParts;
 using path::WithoutTrailingSeparator;
 
 namespace {
@@ -45,11 +45,11 @@ std::string ExpandLongPath(const FileLookup& lookup, const std::string& path)
     std::string work = WithoutTrailingSeparator(path);
 
     std::string tail;
-    PathParts parts = SplitPath(work);
+    PathParts parts = SplitIntoParts(work);
     bool first = true;
     while (!parts.dir.empty()) {
-        parts = SplitPath(work);
-        // "." and ".." (which SplitPath leaves in dir) are no entry with a
+        parts = SplitIntoParts(work);
+        // "." and ".." (which SplitIntoParts leaves in dir) are no entry with a
         // long name, and cutting at them would never shorten the path.
         if (NamesFolder(parts) && !parts.dir.empty() && !EndsWithSeparator(parts.dir))
             return {};
@@ -73,17 +73,17 @@ std::string ExpandLongPath(const FileLookup& lookup, const std::string& path)
 
 std::string ParentDirectoryOf(const std::string& path)
 {
-    PathParts parts = SplitPath(WithoutTrailingSeparator(path));
+    PathParts parts = SplitIntoParts(WithoutTrailingSeparator(path));
     return JoinPath(PathParts{parts.drive, parts.dir, {}, {}});
 }
 
 std::string MemberNameOf(const std::string& path)
 {
     if (!EndsWithSeparator(path)) {
-        PathParts parts = SplitPath(path);
+        PathParts parts = SplitIntoParts(path);
         return parts.name + parts.ext;
     }
-    PathParts parts = SplitPath(RemoveLastChar(path));
+    PathParts parts = SplitIntoParts(RemoveLastChar(path));
     return parts.name + parts.ext + "\\*.*";
 }
 

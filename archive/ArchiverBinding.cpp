@@ -88,7 +88,7 @@ class FolderListings {
 public:
     std::optional<FoundFile> Find(const std::string& query)
     {
-        path::PathParts parts = path::SplitPath(query);
+        path::PathParts parts = path::SplitIntoParts(query);
         std::string name = parts.name + parts.ext;
         std::string folder = path::JoinPath(path::PathParts{parts.drive, parts.dir, {}, {}});
         if (parts.dir.empty() || name.empty() || HasWildcard(query))
@@ -157,7 +157,7 @@ public:
         std::string query = path;
         if (path::EndsWithSeparator(query)) {
             query = path::RemoveLastChar(query);
-            path::PathParts parts = path::SplitPath(query);
+            path::PathParts parts = path::SplitIntoParts(query);
             if (parts.dir.empty() && parts.name.empty() && parts.ext.empty())
                 return std::nullopt;
         }
@@ -263,11 +263,11 @@ void CountMember(FolderListings& listings, const std::string& base, const std::s
                  const std::atomic<bool>& stop, JobCounts& counts)
 {
     std::string full = IsAbsolute(member) ? member : base + member;
-    path::PathParts parts = path::SplitPath(full);
+    path::PathParts parts = path::SplitIntoParts(full);
     std::string last = parts.name + parts.ext;
     if (HasWildcard(last)) {
         // Folder\*.* packs the folder's own entry too.
-        if (MatchesAll(last) && !path::SplitPath(member).dir.empty())
+        if (MatchesAll(last) && !path::SplitIntoParts(member).dir.empty())
             ++counts.members;
         CountFolder(path::JoinPath(path::PathParts{parts.drive, parts.dir, {}, {}}), last, stop, counts);
         return;

@@ -50,7 +50,7 @@ std::string WithoutTrailingSeparator(std::string_view text)
     return EndsWithSeparator(text) ? RemoveLastChar(text) : std::string(text);
 }
 
-PathParts SplitPath(std::string_view fullPath)
+PathParts SplitIntoParts(std::string_view fullPath)
 {
     PathParts parts;
     std::string_view rest = fullPath;

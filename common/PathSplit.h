@@ -38,7 +38,7 @@ std::string RemoveLastChar(std::string_view text);
 // C:\Data, C:\ gives C:); any other text as it is.
 std::string WithoutTrailingSeparator(std::string_view text);
 
-PathParts SplitPath(std::string_view fullPath);
+PathParts SplitIntoParts(std::string_view fullPath);
 
 // Drive letter and colon, the directory followed by a backslash when it does
 // not end in a separator, the name, then the extension preceded by a dot when

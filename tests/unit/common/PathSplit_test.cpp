@@ -4,7 +4,7 @@
 
 using path::JoinPath;
 using path::PathParts;
-using path::SplitPath;
+using path::SplitIntoParts;
 
 namespace {
 
@@ -36,19 +36,19 @@ const SplitCase kSplitCases[] = {
     {"表\\", "", "表\\", "", ""},
 };
 
-class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
+class SplitIntoPartsTest : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitPathTest, SplitsIntoFourPiecesAndJoinsBack)
+TEST_P(SplitIntoPartsTest, SplitsIntoFourPiecesAndJoinsBack)
 {
     const SplitCase& c = GetParam();
-    PathParts parts = SplitPath(c.path);
+    PathParts parts = SplitIntoParts(c.path);
     EXPECT_EQ(parts.drive, c.drive);
     EXPECT_EQ(parts.dir, c.dir);
     EXPECT_EQ(parts.name, c.name);
     EXPECT_EQ(parts.ext, c.ext);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, SplitPathTest, ::testing::ValuesIn(kSplitCases));
+INSTANTIATE_TEST_SUITE_P(Paths, SplitIntoPartsTest, ::testing::ValuesIn(kSplitCases));
 
 TEST(JoinPath, AddsSeparatorAndDotOnlyWhereMissing)
 {
