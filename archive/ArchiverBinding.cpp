@@ -49,18 +49,13 @@ bool HasWildcard(const std::string& text)
     return text.find_first_of("*?") != std::string::npos;
 }
 
-std::string InFolder(const std::string& folder, const std::string& name)
-{
-    return path::EndsWithSeparator(folder) ? folder + name : folder + "\\" + name;
-}
-
 // Calls fn(entry) for every entry of folder but . and ..; stops early, and
 // answers false, when fn does.
 template <class Visit>
 bool ForEachEntry(const std::string& folder, Visit fn)
 {
     WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(InFolder(folder, "*").c_str(), &data);
+    HANDLE search = FindFirstFileA(path::InFolder(folder, "*").c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return true;
     bool whole = true;
@@ -248,7 +243,7 @@ bool CountFolder(const std::string& folder, const std::string& pattern, const st
         if (entry.IsFolder()) {
             if (matches)
                 ++counts.members;
-            return entry.IsLink() || CountFolder(InFolder(folder, entry.longName), pattern, stop, counts);
+            return entry.IsLink() || CountFolder(path::InFolder(folder, entry.longName), pattern, stop, counts);
         }
         if (matches) {
             ++counts.members;

@@ -87,4 +87,31 @@ TEST(PathChars, OnlyARealSeparatorIsTakenOffTheEnd)
     EXPECT_EQ(path::WithoutTrailingSeparator(""), "");
 }
 
+TEST(PathChars, ADriveRootKeepsItsSeparator)
+{
+    EXPECT_EQ(path::WithoutTrailingSeparatorExceptRoot("C:\\"), "C:\\");
+    EXPECT_EQ(path::WithoutTrailingSeparatorExceptRoot("C:\\Data\\"), "C:\\Data");
+    EXPECT_EQ(path::WithoutTrailingSeparatorExceptRoot("C:\\Data"), "C:\\Data");
+    EXPECT_EQ(path::WithoutTrailingSeparatorExceptRoot("C:\\ソ"), "C:\\ソ");
+}
+
+TEST(InFolder, OneBackslashBetweenFolderAndName)
+{
+    EXPECT_EQ(path::InFolder("C:\\Data", "a.txt"), "C:\\Data\\a.txt");
+    EXPECT_EQ(path::InFolder("C:\\", "*"), "C:\\*");
+    EXPECT_EQ(path::InFolder("", "C:\\"), "C:\\");
+    // 表 ends in the byte of '\', which must not pass for a separator.
+    EXPECT_EQ(path::InFolder("C:\\資料表", "a.txt"), "C:\\資料表\\a.txt");
+    EXPECT_EQ(path::InFolder("C:\\資料表\\", "a.txt"), "C:\\資料表\\a.txt");
+}
+
+TEST(FoldersFromRoot, RootThenEachFolder)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(path::FoldersFromRoot("C:\\A\\B"), (V{"C:\\", "A", "B"}));
+    EXPECT_EQ(path::FoldersFromRoot("C:\\"), (V{"C:\\"}));
+    EXPECT_EQ(path::FoldersFromRoot("C:\\ソフト\\資料表\\x"), (V{"C:\\", "ソフト", "資料表", "x"}));
+    EXPECT_EQ(path::FoldersFromRoot("C:\\A\\\\B\\"), (V{"C:\\", "A", "B"}));
+}
+
 } // namespace
