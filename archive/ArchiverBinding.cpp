@@ -2,6 +2,7 @@
 // builder sees it, the call of Unlha, and the job run on a worker thread
 // under the progress window.
 #include "archive/ArchiveJob.h"
+#include "common/AnsiText.h"
 #include "common/PathSplit.h"
 #include "ui/JobWindow.h"
 #include "ui/MainForm.h"
@@ -107,9 +108,7 @@ private:
 
     static std::wstring Folded(const std::string& name)
     {
-        int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-        std::wstring wide(static_cast<size_t>(length), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
+        std::wstring wide = ansi::ToWide(name);
         CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
         return wide;
     }
