@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "app/Reports.h"
 #include "common/AnsiText.h"
+#include "settings/Settings.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -93,6 +94,6 @@ void TFormMain::ArchiveListedFiles()
             ShowArchiveFailure(Handle(), ArcFile, result.message);
     }
 
-    if (AutoExit == "ON")
+    if (AutoExitEndsAfterDrop(AutoExit))
         ExitRequested = 1;
 }

@@ -5,6 +5,8 @@
 
 #include "app/Globals.h"
 #include "forms/FormReader.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsPath.h"
 
 #include <shellapi.h>
 
@@ -59,6 +61,13 @@ void TFormMain::WndProc(TMessage& Message)
     // the drop message has been through normal dispatch.
     if (ExitRequested)
         std::exit(0);
+}
+
+void TFormMain::LoadSettings()
+{
+    StoredSettings settings = ReadSettings(SettingsPathFor(Application->ExeName()));
+    ArcFile = settings.arcFile;
+    AutoExit = settings.autoExit;
 }
 
 void TFormMain::FormActivate(TObject* /*Sender*/)

@@ -5,6 +5,8 @@
 #include "app/Globals.h"
 #include "common/PathSplit.h"
 #include "settings/Settings.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsPath.h"
 
 #include <cstdlib>
 
@@ -30,12 +32,12 @@ void TFormMain::LoadSettingsIntoControls()
     // then replaces the name just set through DirectoryListBoxChange. A folder
     // that cannot be entered throws, and the rest of the page stays as it is.
     DirectoryListBox->SetDirectory(ParentDirectoryOf(ArcFile));
-    CB_EXIT->SetChecked(AutoExit != "OFF");
+    CB_EXIT->SetChecked(AutoExitTicksExitBox(AutoExit));
 }
 
 void TFormMain::BTN_OKClick(TObject* /*Sender*/)
 {
     // A write that fails throws; the program then stays open for another try.
-    SaveSettings(Edit_FileName->Text(), CB_EXIT->Checked());
+    SaveSettings(SettingsPathFor(Application->ExeName()), Edit_FileName->Text(), CB_EXIT->Checked());
     std::exit(0);
 }
