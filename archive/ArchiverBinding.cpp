@@ -1,11 +1,7 @@
-// The program's side of the archiver library: the file system as the job
-// builder sees it, the call of Unlha, and the job run on a worker thread
-// under the progress window.
-#include "archive/ArchiveJob.h"
+#include "archive/ArchiverBinding.h"
+
 #include "common/AnsiText.h"
 #include "common/PathSplit.h"
-#include "ui/JobWindow.h"
-#include "ui/MainForm.h"
 #include "unlha32/include/unlha32.h"
 
 #include <windows.h>
@@ -134,17 +130,16 @@ private:
     std::map<std::string, Listing> listings_;
 };
 
+// Answers from the job's listings, and finds nothing once the stop flag is
+// set, so planning a job of thousands of paths ends at once when the user
+// cancels.
 class Win32FileLookup : public archive::FileLookup {
 public:
-    Win32FileLookup() = default;
-    // For a job: answers from the job's listings, and finds nothing once the
-    // stop flag is set, so planning a job of thousands of paths ends at once
-    // when the user cancels.
-    Win32FileLookup(FolderListings& listings, const std::atomic<bool>& stop) : listings_(&listings), stop_(&stop) {}
+    Win32FileLookup(FolderListings& listings, const std::atomic<bool>& stop) : listings_(listings), stop_(stop) {}
 
     std::optional<archive::FoundEntry> Find(const std::string& path) const override
     {
-        if (stop_ && *stop_)
+        if (stop_)
             return std::nullopt;
         // The find functions refuse a folder named with its trailing
         // backslash; a drive root (C:\) is no entry at all and stays missing.
@@ -155,18 +150,16 @@ public:
             if (parts.dir.empty() && parts.name.empty() && parts.ext.empty())
                 return std::nullopt;
         }
-        std::optional<FoundFile> found = listings_ ? listings_->Find(query) : FindFirst(query);
+        std::optional<FoundFile> found = listings_.Find(query);
         if (!found)
             return std::nullopt;
         return archive::FoundEntry{found->longName, found->IsFolder()};
     }
 
 private:
-    FolderListings* listings_ = nullptr;
-    const std::atomic<bool>* stop_ = nullptr;
+    FolderListings& listings_;
+    const std::atomic<bool>& stop_;
 };
-
-const Win32FileLookup fileLookup;
 
 // The library's message names the file at fault, and a file found by
 // recursion may have a path as long as the wide file functions allow (32767
@@ -328,13 +321,25 @@ private:
     SetProgressProcFunction set_ = nullptr;
 };
 
-// The whole job, on the worker thread: the plan, the count, then the calls.
-ArchiveJobResult RunJob(JobProgress& progress, const std::string& archivePath, const std::vector<std::string>& paths,
-                        const archive::ArchiverCall& call)
+} // namespace
+
+namespace archive {
+
+ArchiverResult RunArchiver(HWND owner, const std::string& command)
+{
+    std::string output(kOutputSize, '\0');
+    ArchiverResult result;
+    result.code = Unlha(owner, command.c_str(), output.data(), kOutputSize);
+    result.output = output.c_str();  // a string's buffer ends in a NUL past its size, whatever the library wrote
+    return result;
+}
+
+ArchiveJobResult RunArchiveJob(HWND owner, const std::string& archivePath, const std::vector<std::string>& paths,
+                               JobProgress& progress)
 {
     const std::atomic<bool>& stop = progress.CancelFlag();
     FolderListings listings;
-    archive::ArchiveJobPlan plan = archive::PlanArchiveJob(Win32FileLookup(listings, stop), archivePath, paths);
+    ArchiveJobPlan plan = PlanArchiveJob(Win32FileLookup(listings, stop), archivePath, paths);
 
     std::vector<JobCounts> perCall;
     JobCounts total;
@@ -346,12 +351,12 @@ ArchiveJobResult RunJob(JobProgress& progress, const std::string& archivePath, c
 
     ProgressHook hook(progress);
     size_t next = 0;
-    ArchiveJobResult result = archive::RunPlannedJob(plan, [&](const std::string& command) {
+    ArchiveJobResult result = RunPlannedJob(plan, [&](const std::string& command) {
         if (progress.Cancelled())
             return ArchiverResult{UNLHA_ERROR_CANCELLED, kCancelledMessage};
         progress.BeginCall(next < perCall.size() ? perCall[next] : JobCounts{});
         ++next;
-        ArchiverResult called = call(command);
+        ArchiverResult called = RunArchiver(owner, command);
         progress.EndCall();
         return called;
     });
@@ -362,57 +367,4 @@ ArchiveJobResult RunJob(JobProgress& progress, const std::string& archivePath, c
     return result;
 }
 
-} // namespace
-
-bool TFormMain::PathExists(const std::string& path)
-{
-    return archive::PathExists(fileLookup, path);
-}
-
-std::string TFormMain::ExpandLongPath(const std::string& path)
-{
-    return archive::ExpandLongPath(fileLookup, path);
-}
-
-std::string TFormMain::ParentDirectoryOf(const std::string& path)
-{
-    return archive::ParentDirectoryOf(path);
-}
-
-std::string TFormMain::MemberNameOf(const std::string& path)
-{
-    return archive::MemberNameOf(path);
-}
-
-ArchiverResult TFormMain::RunArchiver(HWND window, const std::string& command)
-{
-    std::string output(kOutputSize, '\0');
-    ArchiverResult result;
-    result.code = Unlha(window, command.c_str(), output.data(), kOutputSize);
-    result.output = output.c_str();  // a string's buffer ends in a NUL past its size, whatever the library wrote
-    return result;
-}
-
-ArchiveJobResult TFormMain::RunArchiveJob(HWND window, const std::string& archivePath,
-                                          const std::vector<std::string>& paths)
-{
-    if (archivePath.empty())
-        return ArchiveJobResult{false, "圧縮ファイル名が設定されていません。"};
-    // The archive is made anew, so the library must not find the old one to
-    // add to. A missing one is fine; one that cannot be deleted (read-only,
-    // locked, no access) the library cannot replace either, and it says so.
-    DeleteFileA(archivePath.c_str());
-
-    struct JobFlag {
-        bool& flag;
-        explicit JobFlag(bool& f) : flag(f) { flag = true; }
-        ~JobFlag() { flag = false; }
-    } running(jobRunning_);
-    JobProgress progress;
-    ArchiveJobResult result;
-    RunJobWithWindow(window, progress, [&] {
-        result = RunJob(progress, archivePath, paths,
-                        [&](const std::string& command) { return RunArchiver(window, command); });
-    });
-    return result;
-}
+} // namespace archive

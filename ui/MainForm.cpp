@@ -4,9 +4,11 @@
 #include "ui/MainForm.h"
 
 #include "app/Globals.h"
+#include "archive/ArchiverBinding.h"
 #include "forms/FormReader.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPath.h"
+#include "ui/JobWindow.h"
 
 #include <shellapi.h>
 
@@ -68,6 +70,33 @@ void TFormMain::LoadSettings()
     StoredSettings settings = ReadSettings(SettingsPathFor(Application->ExeName()));
     ArcFile = settings.arcFile;
     AutoExit = settings.autoExit;
+}
+
+ArchiveJobResult TFormMain::RunArchiveJob(HWND window, const std::string& archivePath,
+                                          const std::vector<std::string>& paths)
+{
+    if (archivePath.empty())
+        return ArchiveJobResult{false, "圧縮ファイル名が設定されていません。"};
+    // The archive is made anew, so the library must not find the old one to
+    // add to. A missing one is fine; one that cannot be deleted (read-only,
+    // locked, no access) the library cannot replace either, and it says so.
+    DeleteFileA(archivePath.c_str());
+
+    struct JobFlag {
+        bool& flag;
+        explicit JobFlag(bool& f) : flag(f) { flag = true; }
+        ~JobFlag() { flag = false; }
+    } running(jobRunning_);
+    JobProgress progress;
+    ArchiveJobResult result;
+    RunJobWithWindow(window, progress,
+                     [&] { result = archive::RunArchiveJob(window, archivePath, paths, progress); });
+    return result;
+}
+
+std::string TFormMain::ParentDirectoryOf(const std::string& path)
+{
+    return archive::ParentDirectoryOf(path);
 }
 
 void TFormMain::FormActivate(TObject* /*Sender*/)
