@@ -2,10 +2,10 @@
 // is archived at once into the archive of the settings.
 #include "ui/MainForm.h"
 
-#include "app/Globals.h"
-#include "app/Reports.h"
 #include "common/AnsiText.h"
 #include "settings/Settings.h"
+#include "ui/Globals.h"
+#include "ui/Reports.h"
 
 #include <shellapi.h>
 #include <shlobj.h>

@@ -3,11 +3,11 @@
 // holds the handlers that concern both pages.
 #include "ui/MainForm.h"
 
-#include "app/Globals.h"
 #include "archive/ArchiverBinding.h"
 #include "forms/FormReader.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPath.h"
+#include "ui/Globals.h"
 #include "ui/JobWindow.h"
 
 #include <shellapi.h>

@@ -2,11 +2,11 @@
 // the edit, and the auto-exit box; OK stores them and ends the program.
 #include "ui/MainForm.h"
 
-#include "app/Globals.h"
 #include "common/PathSplit.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPath.h"
+#include "ui/Globals.h"
 
 #include <cstdlib>
 

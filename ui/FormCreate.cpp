@@ -1,10 +1,11 @@
 // Start-up: the run mode is chosen once, while the form is created and before
 // any message is processed.
-#include "app/Globals.h"
-#include "app/Reports.h"
+#include "ui/MainForm.h"
+
 #include "forms/Forms.h"
 #include "forms/SysUtils.h"
-#include "ui/MainForm.h"
+#include "ui/Globals.h"
+#include "ui/Reports.h"
 
 #include <windows.h>
 
