@@ -5,11 +5,11 @@
 #include "forms/Forms.h"
 #include "forms/SysUtils.h"
 #include "ui/Globals.h"
+#include "ui/ProgramEnd.h"
 #include "ui/Reports.h"
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,8 +51,8 @@ void TFormMain::RunFromCommandLine(const std::vector<std::string>& arguments)
     ArchiveJobResult result = RunArchiveJob(window, ArcFile, paths);
     if (result.succeeded) {
         ShowArchiveCreated(window, ArcFile);
-        std::exit(0);
+        EndProgram(ProgramEnd::ArchiveCreated);
     }
     ShowArchiveFailure(window, ArcFile, result.message);
-    std::exit(1);
+    EndProgram(ProgramEnd::ArchiveFailed);
 }

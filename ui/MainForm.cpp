@@ -9,10 +9,9 @@
 #include "settings/SettingsPath.h"
 #include "ui/Globals.h"
 #include "ui/JobWindow.h"
+#include "ui/ProgramEnd.h"
 
 #include <shellapi.h>
-
-#include <cstdlib>
 
 TFormMain* FormMain = nullptr;
 
@@ -62,7 +61,7 @@ void TFormMain::WndProc(TMessage& Message)
     // Only a drop sets the flag, so in practice the process ends right after
     // the drop message has been through normal dispatch.
     if (ExitRequested)
-        std::exit(0);
+        EndProgram(ProgramEnd::DropArchived);
 }
 
 void TFormMain::LoadSettings()

@@ -44,7 +44,7 @@ protected:
 
 private:
     // Start-up: the run mode, and the command-line run.
-    void RunFromCommandLine(const std::vector<std::string>& arguments);
+    [[noreturn]] void RunFromCommandLine(const std::vector<std::string>& arguments);
 
     // What both run modes and both pages use: the settings as last read, the
     // archive job under the progress window, the folder of a path.

@@ -7,8 +7,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPath.h"
 #include "ui/Globals.h"
-
-#include <cstdlib>
+#include "ui/ProgramEnd.h"
 
 void TFormMain::DirectoryListBoxChange(TObject* /*Sender*/)
 {
@@ -39,5 +38,5 @@ void TFormMain::BTN_OKClick(TObject* /*Sender*/)
 {
     // A write that fails throws; the program then stays open for another try.
     SaveSettings(SettingsPathFor(Application->ExeName()), Edit_FileName->Text(), CB_EXIT->Checked());
-    std::exit(0);
+    EndProgram(ProgramEnd::SettingsSaved);
 }
