@@ -15,8 +15,28 @@
 
 TFormMain* FormMain = nullptr;
 
+namespace {
+
 // The files page is told apart by its Tag, as the description sets it.
-static constexpr int kFilesPageTag = 1;
+constexpr int kFilesPageTag = 1;
+
+// A handler's exception is shown and the program goes on, whichever way its
+// event comes. The form layer shows what a handler throws inside a window
+// procedure, but Ctrl+Tab changes the page from the message loop itself,
+// where an exception would leave the loop and so end the program.
+template <class Handler>
+TNotifyEvent Shown(Handler handler)
+{
+    return [handler](TObject* sender) {
+        try {
+            handler(sender);
+        } catch (...) {
+            Application->HandleException();
+        }
+    };
+}
+
+} // namespace
 
 TFormMain::TFormMain() : TForm("TFORMMAIN") {}
 
@@ -37,11 +57,11 @@ void TFormMain::Bind(TFormBinder& binder)
     binder.Field("CB_EXIT", CB_EXIT);
     binder.Field("LBL_message", LBL_message);
 
-    binder.Handler("FormCreate", [this](TObject* sender) { FormCreate(sender); });
-    binder.Handler("FormActivate", [this](TObject* sender) { FormActivate(sender); });
-    binder.Handler("BTN_OKClick", [this](TObject* sender) { BTN_OKClick(sender); });
-    binder.Handler("PageControlChange", [this](TObject* sender) { PageControlChange(sender); });
-    binder.Handler("DirectoryListBoxChange", [this](TObject* sender) { DirectoryListBoxChange(sender); });
+    binder.Handler("FormCreate", Shown([this](TObject* sender) { FormCreate(sender); }));
+    binder.Handler("FormActivate", Shown([this](TObject* sender) { FormActivate(sender); }));
+    binder.Handler("BTN_OKClick", Shown([this](TObject* sender) { BTN_OKClick(sender); }));
+    binder.Handler("PageControlChange", Shown([this](TObject* sender) { PageControlChange(sender); }));
+    binder.Handler("DirectoryListBoxChange", Shown([this](TObject* sender) { DirectoryListBoxChange(sender); }));
 }
 
 void TFormMain::WndProc(TMessage& Message)
