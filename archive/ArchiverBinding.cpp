@@ -5,7 +5,6 @@
 #include "unlha32/include/unlha32.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <atomic>
 #include <cstring>
@@ -46,13 +45,13 @@ bool HasWildcard(const std::string& text)
     return text.find_first_of("*?") != std::string::npos;
 }
 
-// Calls fn(entry) for every entry of folder but . and ..; stops early, and
-// answers false, when fn does.
+// Calls fn(entry) for every entry that query (a folder's path and a pattern)
+// matches but . and ..; stops early, and answers false, when fn does.
 template <class Visit>
-bool ForEachEntry(const std::string& folder, Visit fn)
+bool ForEachMatch(const std::string& query, Visit fn)
 {
     WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(path::InFolder(folder, "*").c_str(), &data);
+    HANDLE search = FindFirstFileA(query.c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return true;
     bool whole = true;
@@ -115,7 +114,7 @@ private:
         if (found != listings_.end())
             return found->second;
         Listing& listing = listings_[folder];
-        ForEachEntry(folder, [&](const WIN32_FIND_DATAA& data) {
+        ForEachMatch(path::InFolder(folder, "*"), [&](const WIN32_FIND_DATAA& data) {
             size_t index = listing.entries.size();
             listing.entries.push_back(FoundFrom(data));
             listing.exact.emplace(data.cFileName, index);
@@ -154,6 +153,18 @@ public:
         if (!found)
             return std::nullopt;
         return archive::FoundEntry{found->longName, found->IsFolder()};
+    }
+
+    std::vector<archive::FoundEntry> FindAll(const std::string& path) const override
+    {
+        std::vector<archive::FoundEntry> found;
+        ForEachMatch(path, [&](const WIN32_FIND_DATAA& data) {
+            if (stop_)
+                return false;
+            found.push_back(archive::FoundEntry{data.cFileName, FoundFrom(data).IsFolder()});
+            return true;
+        });
+        return found;
     }
 
 private:
@@ -212,35 +223,22 @@ std::vector<std::string> CommandTokens(const std::string& command)
     return tokens;
 }
 
-bool MatchesAll(const std::string& pattern)
-{
-    return pattern == "*" || pattern == "*.*";
-}
-
 bool IsAbsolute(const std::string& member)
 {
     return (member.size() >= 2 && member[1] == ':') || (!member.empty() && (member[0] == '\\' || member[0] == '/'));
 }
 
-// Everything in folder whose name matches pattern, and below; false when the
-// user cancelled.
-bool CountFolder(const std::string& folder, const std::string& pattern, const std::atomic<bool>& stop,
-                 JobCounts& counts)
+// Everything below folder; false when the user cancelled.
+bool CountFolder(const std::string& folder, const std::atomic<bool>& stop, JobCounts& counts)
 {
-    return ForEachEntry(folder, [&](const WIN32_FIND_DATAA& data) {
+    return ForEachMatch(path::InFolder(folder, "*"), [&](const WIN32_FIND_DATAA& data) {
         if (stop)
             return false;
         FoundFile entry = FoundFrom(data);
-        bool matches = MatchesAll(pattern) || PathMatchSpecA(entry.longName.c_str(), pattern.c_str());
-        if (entry.IsFolder()) {
-            if (matches)
-                ++counts.members;
-            return entry.IsLink() || CountFolder(path::InFolder(folder, entry.longName), pattern, stop, counts);
-        }
-        if (matches) {
-            ++counts.members;
-            counts.bytes += entry.size;
-        }
+        ++counts.members;
+        if (entry.IsFolder())
+            return entry.IsLink() || CountFolder(path::InFolder(folder, entry.longName), stop, counts);
+        counts.bytes += entry.size;
         return true;
     });
 }
@@ -253,10 +251,11 @@ void CountMember(FolderListings& listings, const std::string& base, const std::s
     path::PathParts parts = path::SplitIntoParts(full);
     std::string last = parts.name + parts.ext;
     if (HasWildcard(last)) {
-        // Folder\*.* packs the folder's own entry too.
-        if (MatchesAll(last) && !path::SplitIntoParts(member).dir.empty())
+        // Folder\*.*, the one pattern a job's command holds: the folder's own
+        // entry and everything below it.
+        if (!path::SplitIntoParts(member).dir.empty())
             ++counts.members;
-        CountFolder(path::JoinPath(path::PathParts{parts.drive, parts.dir, {}, {}}), last, stop, counts);
+        CountFolder(path::JoinPath(path::PathParts{parts.drive, parts.dir, {}, {}}), stop, counts);
         return;
     }
     std::optional<FoundFile> found = listings.Find(path::WithoutTrailingSeparator(full));
@@ -266,7 +265,7 @@ void CountMember(FolderListings& listings, const std::string& base, const std::s
     if (!found->IsFolder())
         counts.bytes += found->size;
     else if (!found->IsLink())
-        CountFolder(full, "*", stop, counts);
+        CountFolder(full, stop, counts);
 }
 
 // a -switches archive [base\] member ...
