@@ -1,6 +1,7 @@
 // The form itself: its controls come from the form description
 // resources/MainForm.form; this file names them and wires the handlers, and
-// holds the handlers that concern both pages.
+// holds the handlers that concern both pages and the operations both run
+// modes use.
 #include "ui/MainForm.h"
 
 #include "archive/ArchiverBinding.h"

@@ -52,7 +52,7 @@ private:
     ArchiveJobResult RunArchiveJob(HWND window, const std::string& archive, const std::vector<std::string>& paths);
     std::string ParentDirectoryOf(const std::string& path);
 
-    // The drop target and the settings page (ui/).
+    // The drop target and the settings page.
     void HandleDroppedFiles(TMessage& Message);
     void ArchiveListedFiles();
     void UpdateArchiveNameFromDirectory();
