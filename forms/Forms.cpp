@@ -314,7 +314,17 @@ void TApplication::Run()
         mainForm_->Show();
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (mainForm_->PreTranslateMessage(message))
+        // Keys the form handles itself (Ctrl+Tab changes the page) run event
+        // handlers here, outside any window procedure: what they throw is
+        // shown like any handler's, and the loop goes on.
+        bool handled = false;
+        try {
+            handled = mainForm_->PreTranslateMessage(message);
+        } catch (...) {
+            HandleException();
+            handled = true;
+        }
+        if (handled)
             continue;
         if (mainForm_->HandleAllocated() && IsDialogMessageA(mainForm_->Handle(), &message))
             continue;

@@ -120,6 +120,14 @@ unlha_in_background() {
   CALL_PID=$!
 }
 
+# paced_in_background COMMAND: the same, with a progress procedure that
+# sleeps 40 ms a call, so that the call writes at most about 6 MB/s and a
+# kill finds it writing however fast the machine packs.
+paced_in_background() {
+  (UNLHA_PROC_PACE_MS=40 exec wine "$DRIVER" unlha-proc "$1" 0 >/dev/null 2>&1) &
+  CALL_PID=$!
+}
+
 # wait_until CONDITION: polls for up to 60 s.
 wait_until() {
   local n
@@ -159,7 +167,7 @@ done
 
 # Halfway through a rewrite (a member is replaced): the archive byte for byte.
 before=$(md5sum <"$ARC")
-unlha_in_background "a -rxa1 $W\\arc.lzh  $W\\in\\ big_3.txt extra.txt"
+paced_in_background "a -rxa1 $W\\arc.lzh  $W\\in\\ big_3.txt extra.txt"
 cp "$D/extra/extra.txt" "$D/in/extra.txt"
 wait_until '[ "$(cat "$D"/arc.lzh.unlha-*.tmp 2>/dev/null | wc -c)" -gt 2000000 ]' || fail "no temporary file grew"
 kill_wine "$CALL_PID"

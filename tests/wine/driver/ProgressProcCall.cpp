@@ -6,6 +6,10 @@
 //                                   reaches CANCEL_AT (0: never). OTHER is
 //                                   first run from another thread, which has
 //                                   no procedure. Prints what the procedure saw.
+//                                   UNLHA_PROC_PACE_MS (default 1): how long
+//                                   each call of the procedure sleeps, which
+//                                   paces the call (a kill test needs a write
+//                                   that lasts).
 //   unlha-nothreads COMMAND         Unlha with a visible owner window while
 //                                   the DLL can start no thread at all;
 //                                   prints whether the owner is enabled after.
@@ -58,6 +62,7 @@ struct Seen {
     bool wrongContext = false;
     UNLHA_PROGRESS last{};
     unsigned long long firstTotal = 0;
+    DWORD paceMs = 1;
 };
 
 Seen* expected = nullptr;
@@ -91,7 +96,7 @@ int WINAPI Proc(const UNLHA_PROGRESS* p, void* context)
     seen.last = *p;
     seen.last.member = nullptr;
     // Slow enough that calls from two threads would meet.
-    Sleep(1);
+    Sleep(seen.paceMs);
     int answer = seen.cancelAt && p->bytesDone >= seen.cancelAt ? 1 : 0;
     seen.inside.fetch_sub(1);
     return answer;
@@ -125,6 +130,8 @@ int UnlhaProc(const DriverArgs& args)
     if (!seen.owner)
         return Fail("cannot create the owner window");
     seen.cancelAt = args.size() > 1 ? std::strtoull(args[1].c_str(), nullptr, 10) : 0;
+    if (const char* pace = std::getenv("UNLHA_PROC_PACE_MS"); pace && *pace)
+        seen.paceMs = static_cast<DWORD>(std::strtoul(pace, nullptr, 10));
     if (setProc(Proc, &seen) != UNLHA_OK)
         return Fail("UnlhaSetProgressProc failed");
 
