@@ -34,6 +34,10 @@ struct Tuning {
     // 4-byte repeat (RepeatProbe.h) is sent as literals, without finding
     // matches or parsing; 0 turns the probe off.
     uint32_t literalOnlyPermille;
+    // The probe is not taken on a chunk that follows one whose positions had
+    // at least this many matches per thousand (matches are counted, not
+    // positions; compressed data has next to none); 0 probes every chunk.
+    uint32_t skipProbePermille;
 };
 
 // Chosen on a 2.9 MB mixed corpus (text, HTML, tables, a PDF, a JPEG):
@@ -55,6 +59,7 @@ inline constexpr Tuning kDefaultTuning{
     .segmentSize = 768 * 1024,
     .pipeline = true,
     .literalOnlyPermille = 5,
+    .skipProbePermille = 250,
 };
 
 }  // namespace lha::lh5
