@@ -135,11 +135,12 @@ read_settings() { sjis_to_utf8 <"$1/Sorvani.ini" | tr -d '\r'; }
 driver() { wine "$DRIVER" "$@"; }
 
 # start_program DIR ARGS...: runs DIR\Sorvani.exe in the background from DIR;
-# PROGRAM_PID is the wine process to wait for.
+# PROGRAM_PID is the wine process to wait for. SORVANI_PROGRAM_WRAP, when set,
+# runs before wine (strace -f -o FILE, perf record -o FILE --) to look inside.
 start_program() {
   local dir=$1
   shift
-  (cd "$dir" && exec wine "$dir/Sorvani.exe" "$@") &
+  (cd "$dir" && exec ${SORVANI_PROGRAM_WRAP:-} wine "$dir/Sorvani.exe" "$@") &
   PROGRAM_PID=$!
 }
 

@@ -72,17 +72,17 @@ Status ArchiveWriter::Write(InputFile* oldArchive, const std::vector<WriteStep>&
     // A thread more than there are files to pack would find nothing to do.
     unsigned threads = threads_ ? threads_ : DefaultThreads();
     size_t helpers = std::min<size_t>(threads - 1, files > 0 ? files - 1 : 0);
-    std::vector<std::vector<uint8_t>> buffers(helpers + 1, std::vector<uint8_t>(kChunkSize));
+    std::vector<PackScratch> scratch(helpers + 1);
     std::vector<std::thread> pool;
     for (size_t i = 0; i < helpers; ++i) {
         try {
-            pool.emplace_back([this, &buffer = buffers[i + 1]] { Work(buffer); });
+            pool.emplace_back([this, &mine = scratch[i + 1]] { Work(mine); });
         } catch (...) {
             // No more threads to be had: those there are do all the work.
             break;
         }
     }
-    Work(buffers[0]);
+    Work(scratch[0]);
     for (std::thread& t : pool)
         t.join();
     slots_.clear();
@@ -97,13 +97,13 @@ Status ArchiveWriter::Write(InputFile* oldArchive, const std::vector<WriteStep>&
 
 // One thread's loop: write the steps whose turn has come when no other thread
 // is doing so, else compress a later member into memory, else wait.
-void ArchiveWriter::Work(std::vector<uint8_t>& buffer)
+void ArchiveWriter::Work(PackScratch& scratch)
 {
     std::unique_lock lock(mutex_);
     while (!Finished()) {
         if (!writing_ && HeadReady()) {
             writing_ = true;
-            WriteTurns(lock, buffer);
+            WriteTurns(lock, scratch);
             writing_ = false;
             changed_.notify_all();
             continue;
@@ -114,7 +114,7 @@ void ArchiveWriter::Work(std::vector<uint8_t>& buffer)
             slot.held = slot.step->added->info.size;
             aheadHeld_ += slot.held;
             lock.unlock();
-            std::unique_ptr<Ahead> ahead = PackAhead(slot, buffer);
+            std::unique_ptr<Ahead> ahead = PackAhead(slot, scratch);
             lock.lock();
             if (!ahead || !ahead->packed.compressed) {
                 aheadHeld_ -= slot.held;
@@ -171,7 +171,7 @@ size_t ArchiveWriter::PickAhead() const
 
 // Writes steps in their turn for as long as the next one is not being
 // compressed ahead by another thread. Called and returns with the lock held.
-void ArchiveWriter::WriteTurns(std::unique_lock<std::mutex>& lock, std::vector<uint8_t>& buffer)
+void ArchiveWriter::WriteTurns(std::unique_lock<std::mutex>& lock, PackScratch& scratch)
 {
     while (HeadReady()) {
         Slot& slot = slots_[head_];
@@ -180,7 +180,7 @@ void ArchiveWriter::WriteTurns(std::unique_lock<std::mutex>& lock, std::vector<u
         std::exception_ptr error;
         try {
             const WriteStep& step = *slot.step;
-            s = step.old ? CopyMember(*step.old, slot.tally, buffer) : AddMember(*step.added, slot, buffer);
+            s = step.old ? CopyMember(*step.old, slot.tally, scratch) : AddMember(*step.added, slot, scratch);
         } catch (...) {
             error = std::current_exception();
         }
@@ -204,7 +204,7 @@ void ArchiveWriter::WriteTurns(std::unique_lock<std::mutex>& lock, std::vector<u
 // Compresses a member into memory; null when that failed in any way. The
 // failure is not reported from here: the member is packed again in its turn,
 // and what happens then is what a run of one thread would have seen.
-std::unique_ptr<ArchiveWriter::Ahead> ArchiveWriter::PackAhead(Slot& slot, std::vector<uint8_t>& buffer)
+std::unique_ptr<ArchiveWriter::Ahead> ArchiveWriter::PackAhead(Slot& slot, PackScratch& scratch)
 {
     const NewMember& m = *slot.step->added;
     try {
@@ -213,7 +213,7 @@ std::unique_ptr<ArchiveWriter::Ahead> ArchiveWriter::PackAhead(Slot& slot, std::
             return nullptr;
         auto ahead = std::make_unique<Ahead>();
         MemorySink sink(m.info.size);
-        MemberPacker packer(m, slot.tally, *shared_, buffer);
+        MemberPacker packer(m, slot.tally, *shared_, scratch);
         if (!packer.Compress(*in, sink, ahead->packed).Ok())
             return nullptr;
         if (ahead->packed.compressed)
@@ -224,7 +224,7 @@ std::unique_ptr<ArchiveWriter::Ahead> ArchiveWriter::PackAhead(Slot& slot, std::
     }
 }
 
-Status ArchiveWriter::CopyMember(const ArchivedMember& m, Tally& tally, std::vector<uint8_t>& buffer)
+Status ArchiveWriter::CopyMember(const ArchivedMember& m, Tally& tally, PackScratch& scratch)
 {
     if (!oldArchive_)
         return message::Internal(archivePath_);
@@ -233,11 +233,11 @@ Status ArchiveWriter::CopyMember(const ArchivedMember& m, Tally& tally, std::vec
         return message::CannotOpenArchive(archivePath_);
     uint64_t copied = 0;
     while (copied < m.length) {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(m.length - copied, buffer.size()));
+        size_t want = static_cast<size_t>(std::min<uint64_t>(m.length - copied, scratch.read.size()));
         size_t got = 0;
-        if (oldArchive_->Read(buffer.data(), want, got) != IoError::None || got == 0)
+        if (oldArchive_->Read(scratch.read.data(), want, got) != IoError::None || got == 0)
             return message::CannotOpenArchive(archivePath_);
-        if (Status s = Put(buffer.data(), got); !s.Ok())
+        if (Status s = Put(scratch.read.data(), got); !s.Ok())
             return s;
         copied += got;
         shared_->Read(tally, copied);
@@ -248,7 +248,7 @@ Status ArchiveWriter::CopyMember(const ArchivedMember& m, Tally& tally, std::vec
     return {};
 }
 
-Status ArchiveWriter::AddMember(const NewMember& m, Slot& slot, std::vector<uint8_t>& buffer)
+Status ArchiveWriter::AddMember(const NewMember& m, Slot& slot, PackScratch& scratch)
 {
     std::string storedPath = JoinComponents(m.stored);
     shared_->BeginMember(storedPath);
@@ -264,7 +264,7 @@ Status ArchiveWriter::AddMember(const NewMember& m, Slot& slot, std::vector<uint
 
     if (!m.info.isFolder) {
         Packed packed;
-        if (Status s = PackInTurn(m, slot, buffer, packed); !s.Ok())
+        if (Status s = PackInTurn(m, slot, scratch, packed); !s.Ok())
             return s;
         header.method = packed.compressed ? kMethodLh5 : kMethodStored;
         header.packedSize = static_cast<uint32_t>(packed.packedSize);
@@ -295,7 +295,7 @@ Status ArchiveWriter::AddMember(const NewMember& m, Slot& slot, std::vector<uint
 
 // The member's data, at the file's end: compressed ahead and waiting in
 // memory, or packed now, straight into the file.
-Status ArchiveWriter::PackInTurn(const NewMember& m, Slot& slot, std::vector<uint8_t>& buffer, Packed& packed)
+Status ArchiveWriter::PackInTurn(const NewMember& m, Slot& slot, PackScratch& scratch, Packed& packed)
 {
     if (slot.ahead && slot.ahead->packed.compressed) {
         const std::vector<uint8_t>& data = slot.ahead->data;
@@ -312,7 +312,7 @@ Status ArchiveWriter::PackInTurn(const NewMember& m, Slot& slot, std::vector<uin
     std::unique_ptr<InputFile> in;
     if (IoError e = fs_.OpenRead(m.source, in); e != IoError::None)
         return ReadFailure(e, m.source);
-    MemberPacker packer(m, slot.tally, *shared_, buffer);
+    MemberPacker packer(m, slot.tally, *shared_, scratch);
     FileSink sink(out_, archivePath_);
     // Compressed ahead and found not smaller: only storing is left.
     if (!slot.ahead) {

@@ -116,16 +116,16 @@ private:
     };
     static constexpr size_t kNone = SIZE_MAX;
 
-    void Work(std::vector<uint8_t>& buffer);
+    void Work(PackScratch& scratch);
     bool Finished() const;
     bool HeadReady() const;
     size_t PickAhead() const;
-    void WriteTurns(std::unique_lock<std::mutex>& lock, std::vector<uint8_t>& buffer);
-    std::unique_ptr<Ahead> PackAhead(Slot& slot, std::vector<uint8_t>& buffer);
+    void WriteTurns(std::unique_lock<std::mutex>& lock, PackScratch& scratch);
+    std::unique_ptr<Ahead> PackAhead(Slot& slot, PackScratch& scratch);
 
-    Status CopyMember(const ArchivedMember& m, Tally& tally, std::vector<uint8_t>& buffer);
-    Status AddMember(const NewMember& m, Slot& slot, std::vector<uint8_t>& buffer);
-    Status PackInTurn(const NewMember& m, Slot& slot, std::vector<uint8_t>& buffer, Packed& packed);
+    Status CopyMember(const ArchivedMember& m, Tally& tally, PackScratch& scratch);
+    Status AddMember(const NewMember& m, Slot& slot, PackScratch& scratch);
+    Status PackInTurn(const NewMember& m, Slot& slot, PackScratch& scratch, Packed& packed);
     Status PutEndMarker();
     Status Put(const uint8_t* data, size_t size);
     Status WriteFailure(IoError e) const;

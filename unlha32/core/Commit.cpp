@@ -9,16 +9,23 @@
 
 namespace lha {
 
-Status CheckWritten(InputFile& reader, const std::vector<WrittenMember>& written)
+Status CheckWritten(InputFile& reader, const std::vector<WrittenMember>& written, Progress& progress)
 {
-    for (const WrittenMember& w : written)
-        if (CheckMemberData(reader, w.dataOffset, w.method, w.packedSize, w.originalSize, w.dataCrc) !=
-            CheckResult::Ok)
+    const std::function<bool()> stop = [&progress] { return progress.Cancelled(); };
+    for (const WrittenMember& w : written) {
+        switch (CheckMemberData(reader, w.dataOffset, w.method, w.packedSize, w.originalSize, w.dataCrc, stop)) {
+        case CheckResult::Ok:
+            break;
+        case CheckResult::Stopped:
+            return message::Cancelled();
+        default:
             return message::VerifyFailed(w.storedPath);
+        }
+    }
     return {};
 }
 
-Status ArchiveTarget::Check(const std::vector<WrittenMember>& written)
+Status ArchiveTarget::Check(const std::vector<WrittenMember>& written, Progress& progress)
 {
     Status s;
     std::unique_ptr<InputFile> reader;
@@ -29,7 +36,7 @@ Status ArchiveTarget::Check(const std::vector<WrittenMember>& written)
     else if (!written.empty() && File().OpenReader(reader) != IoError::None)
         s = message::VerifyFailed(written.front().storedPath);
     else if (reader)
-        s = CheckWritten(*reader, written);
+        s = CheckWritten(*reader, written, progress);
     if (!s.Ok())
         Abandon();
     return s;

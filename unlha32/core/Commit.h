@@ -31,6 +31,7 @@
 #include "ArchiveWriter.h"
 #include "CodePage.h"
 #include "FileSystem.h"
+#include "Progress.h"
 #include "Status.h"
 
 #include <array>
@@ -50,9 +51,9 @@ public:
     // Where the archive writer puts the members, positioned where they go.
     virtual OutputFile& Out() = 0;
     // Makes what was written durable and decodes each new member from the
-    // file as it now is on disk, through a fresh read handle. On a failure
-    // the target is abandoned.
-    Status Check(const std::vector<WrittenMember>& written);
+    // file as it now is on disk, through a fresh read handle. On a failure,
+    // or a cancel seen meanwhile through progress, the target is abandoned.
+    Status Check(const std::vector<WrittenMember>& written, Progress& progress);
     // Makes the new members part of the archive. The caller first lets go of
     // every handle it holds on the old archive: the rename needs that.
     virtual Status Commit() = 0;
@@ -68,8 +69,8 @@ protected:
 };
 
 // Decodes each new member from reader; the first that does not come back as
-// it was read from its file fails the call.
-Status CheckWritten(InputFile& reader, const std::vector<WrittenMember>& written);
+// it was read from its file fails the call; a cancel stops it.
+Status CheckWritten(InputFile& reader, const std::vector<WrittenMember>& written, Progress& progress);
 
 // Writes into the archive itself after the member ending at endMarkerAt.
 // Takes the handle the updater opened the archive with.

@@ -13,11 +13,13 @@ namespace {
 
 constexpr size_t kChunkSize = 64 * 1024;
 
-CheckResult CheckStored(InputFile& file, uint64_t size, uint16_t crc)
+CheckResult CheckStored(InputFile& file, uint64_t size, uint16_t crc, const std::function<bool()>& stop)
 {
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(size, kChunkSize)));
     Crc16 running;
     for (uint64_t left = size; left > 0;) {
+        if (stop && stop())
+            return CheckResult::Stopped;
         size_t got = 0;
         if (file.Read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(left, buffer.size())), got) !=
             IoError::None)
@@ -32,11 +34,20 @@ CheckResult CheckStored(InputFile& file, uint64_t size, uint16_t crc)
 
 class FileSource : public ByteSource {
 public:
-    explicit FileSource(InputFile& file) : file_(file) {}
-    bool Read(uint8_t* data, size_t size, size_t& got) override { return file_.Read(data, size, got) == IoError::None; }
+    FileSource(InputFile& file, const std::function<bool()>& stop) : file_(file), stop_(stop) {}
+    bool Read(uint8_t* data, size_t size, size_t& got) override
+    {
+        if (stop_ && stop_()) {
+            stopped = true;
+            return false;  // the decoder ends as on a read error
+        }
+        return file_.Read(data, size, got) == IoError::None;
+    }
+    bool stopped = false;
 
 private:
     InputFile& file_;
+    const std::function<bool()>& stop_;
 };
 
 class CrcSink : public ByteSink {
@@ -45,15 +56,16 @@ public:
     Crc16 crc;
 };
 
-CheckResult CheckLh5(InputFile& file, uint64_t packedSize, uint64_t originalSize, uint16_t crc)
+CheckResult CheckLh5(InputFile& file, uint64_t packedSize, uint64_t originalSize, uint16_t crc,
+                     const std::function<bool()>& stop)
 {
-    FileSource source(file);
+    FileSource source(file, stop);
     CrcSink sink;
     switch (Lh5Decoder().Decode(source, packedSize, originalSize, sink)) {
     case Lh5Decoder::Result::Ok:
         return sink.crc.Value() == crc ? CheckResult::Ok : CheckResult::CrcMismatch;
     case Lh5Decoder::Result::ReadFailed:
-        return CheckResult::ReadFailed;
+        return source.stopped ? CheckResult::Stopped : CheckResult::ReadFailed;
     case Lh5Decoder::Result::PastEnd:
     case Lh5Decoder::Result::TrailingData:
         return CheckResult::SizeMismatch;
@@ -69,7 +81,7 @@ CheckResult CheckLh5(InputFile& file, uint64_t packedSize, uint64_t originalSize
 }  // namespace
 
 CheckResult CheckMemberData(InputFile& file, uint64_t dataOffset, const std::string& method, uint64_t packedSize,
-                            uint64_t originalSize, uint16_t crc)
+                            uint64_t originalSize, uint16_t crc, const std::function<bool()>& stop)
 {
     if (method == kMethodFolder)
         return CheckResult::Ok;
@@ -80,7 +92,7 @@ CheckResult CheckMemberData(InputFile& file, uint64_t dataOffset, const std::str
         return CheckResult::SizeMismatch;
     if (file.Seek(dataOffset) != IoError::None)
         return CheckResult::ReadFailed;
-    return stored ? CheckStored(file, packedSize, crc) : CheckLh5(file, packedSize, originalSize, crc);
+    return stored ? CheckStored(file, packedSize, crc, stop) : CheckLh5(file, packedSize, originalSize, crc, stop);
 }
 
 const char* CheckResultText(CheckResult result)
@@ -92,6 +104,7 @@ const char* CheckResultText(CheckResult result)
     case CheckResult::SizeMismatch: return "size mismatch";
     case CheckResult::CrcMismatch: return "CRC mismatch";
     case CheckResult::UnknownMethod: return "unknown method";
+    case CheckResult::Stopped: return "stopped";
     }
     return "unknown result";
 }

@@ -7,6 +7,7 @@
 #include "FileSystem.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace lha {
@@ -19,12 +20,16 @@ enum class CheckResult {
                     // member whose packed and original sizes differ
     CrcMismatch,    // it gives the right amount of data with another CRC
     UnknownMethod,  // a method this library cannot decode
+    Stopped,        // stop said so before the data was all read
 };
 
 // Decodes packedSize bytes of method's data at dataOffset and checks that they give originalSize
-// bytes whose CRC-16 is crc. "-lh0-" is checked as stored, "-lhd-" always passes.
+// bytes whose CRC-16 is crc. "-lh0-" is checked as stored, "-lhd-" always passes. stop, when
+// given, is asked before every read (at most 64 KiB apart): a member of gigabytes takes seconds
+// to decode, and the user who cancels meanwhile must not wait for it.
 CheckResult CheckMemberData(InputFile& file, uint64_t dataOffset, const std::string& method,
-                            uint64_t packedSize, uint64_t originalSize, uint16_t crc);
+                            uint64_t packedSize, uint64_t originalSize, uint16_t crc,
+                            const std::function<bool()>& stop = {});
 
 // A few words naming the result, for listings and messages ("CRC mismatch").
 const char* CheckResultText(CheckResult result);

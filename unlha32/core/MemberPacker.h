@@ -96,11 +96,19 @@ struct Packed {
     uint16_t crc = 0;  // of the bytes read
 };
 
+// One packing thread's memory, kept from member to member: the read buffer
+// and what the encoder of the previous member left.
+struct PackScratch {
+    PackScratch() : read(kChunkSize) {}
+    std::vector<uint8_t> read;  // kChunkSize bytes
+    lh5::EncoderSpares encoder;
+};
+
 class MemberPacker {
 public:
-    // buffer: the calling thread's scratch, kChunkSize bytes.
-    MemberPacker(const NewMember& member, Tally& tally, PackProgress& progress, std::vector<uint8_t>& buffer)
-        : member_(member), tally_(tally), progress_(progress), buffer_(buffer)
+    // scratch: the calling thread's own.
+    MemberPacker(const NewMember& member, Tally& tally, PackProgress& progress, PackScratch& scratch)
+        : member_(member), tally_(tally), progress_(progress), scratch_(scratch), buffer_(scratch.read)
     {
     }
 
@@ -124,6 +132,7 @@ private:
     const NewMember& member_;
     Tally& tally_;
     PackProgress& progress_;
+    PackScratch& scratch_;
     std::vector<uint8_t>& buffer_;
 };
 

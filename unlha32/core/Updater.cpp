@@ -207,7 +207,7 @@ Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
     ArchiveWriter writer(fs, target->Out(), archivePath, command.includeHidden, progress);
     if (s = writer.Write(old.reader.get(), steps); !s.Ok())
         return s;
-    if (s = target->Check(writer.Written()); !s.Ok())
+    if (s = target->Check(writer.Written(), progress); !s.Ok())
         return s;
     std::optional<KnownArchive> known = Layout(std::move(kept), start, steps, writer.Written());
     // Windows cannot rename over a file that is still open.

@@ -75,15 +75,18 @@
 #endif
 
 #define UNLHA_OK                   0
-#define UNLHA_ERROR_COMMAND        1  /* unknown command or switch, no archive, no member */
+#define UNLHA_ERROR_COMMAND        1  /* unknown command or switch, no archive, no member,
+                                         an archive name ending in a separator */
 #define UNLHA_ERROR_NO_FILE        2  /* a member names nothing that exists */
 #define UNLHA_ERROR_READ           3  /* a member file cannot be read (locked, no access) */
 #define UNLHA_ERROR_WRITE          4  /* the archive cannot be written (access, disk full) */
 #define UNLHA_ERROR_NO_FOLDER      5  /* the archive's folder does not exist */
-#define UNLHA_ERROR_NAME           6  /* a name cannot be written in the ANSI code page */
+#define UNLHA_ERROR_NAME           6  /* a name cannot be written in the ANSI code page or holds
+                                         0xFF, or two different files would be stored under one name */
 #define UNLHA_ERROR_NOT_ARCHIVE    7  /* the archive exists but is not an LHA archive */
 #define UNLHA_ERROR_TOO_LARGE      8  /* a member of 4 GiB or more */
-#define UNLHA_ERROR_CANCELLED      9  /* the user pressed cancel in the progress window */
+#define UNLHA_ERROR_CANCELLED      9  /* the user pressed cancel in the progress window, or the
+                                         UNLHA_PROGRESS procedure asked to stop */
 #define UNLHA_ERROR_INTERNAL      10  /* anything else (out of memory, ...) */
 #define UNLHA_ERROR_VERIFY        11  /* a member just written did not read back as its file; nothing was changed */
 
@@ -95,8 +98,9 @@
  * Registers proc for the calls of Unlha made later from the calling thread;
  * NULL removes it. While one is registered, Unlha shows no progress window and
  * leaves the owner window as it is: the caller shows progress for its whole
- * job. Unlha calls proc when it starts packing, at every member and at least
- * every 256 KiB of data; from any of its threads but never from two at once,
+ * job. Unlha calls proc when it starts packing, at every member, at least
+ * every 256 KiB of data packed and every 64 KiB checked after writing (the
+ * numbers may then repeat); from any of its threads but never from two at once,
  * and never after it has returned. proc returns nonzero to cancel the call,
  * which then ends with UNLHA_ERROR_CANCELLED and changes nothing. Returns
  * UNLHA_OK. Optional for a library standing in: load it with GetProcAddress.

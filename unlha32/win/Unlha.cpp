@@ -108,7 +108,14 @@ public:
         ++filesDone_;
         Report();
     }
-    bool Cancelled() override { return cancelled_; }
+    // Asked between chunks and while the written members are checked, where
+    // nothing else reports: the caller's answer is the only way to hear a
+    // cancel there.
+    bool Cancelled() override
+    {
+        Report();
+        return cancelled_;
+    }
 
 private:
     void Report()

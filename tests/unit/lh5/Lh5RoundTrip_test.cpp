@@ -48,6 +48,7 @@ lh5::Tuning SmallTuning()
     lh5::Tuning tuning = lh5::kDefaultTuning;
     tuning.chunkSize = 3000;
     tuning.segmentSize = 20000;
+    tuning.pipelineMinChunks = 2;
     return tuning;
 }
 
@@ -56,10 +57,11 @@ struct Encoded {
     bool ok;
 };
 
-Encoded Encode(const Bytes& input, const lh5::Tuning& tuning, uint64_t limit = UINT64_MAX, size_t piece = 256 * 1024)
+Encoded Encode(const Bytes& input, const lh5::Tuning& tuning, uint64_t limit = UINT64_MAX, size_t piece = 256 * 1024,
+               lh5::EncoderSpares* spares = nullptr)
 {
     VectorSink sink;
-    Lh5Encoder encoder(sink, limit, tuning);
+    Lh5Encoder encoder(sink, limit, tuning, spares);
     bool ok = true;
     for (size_t offset = 0; ok && offset < input.size(); offset += piece)
         ok = encoder.Add(input.data() + offset, std::min(piece, input.size() - offset));
@@ -110,6 +112,18 @@ Bytes RandomAndText(size_t size)
         out.insert(out.end(), piece.begin(), piece.end());
     }
     out.resize(size);
+    return out;
+}
+
+// Pieces of text and of base64-like bytes by turns: chunks whose tables
+// differ enough that each is best in a block of its own.
+Bytes TextAndBase64(uint32_t pieces, size_t pieceSize)
+{
+    Bytes out;
+    for (uint32_t i = 0; i < pieces; ++i) {
+        Bytes piece = i % 2 == 0 ? TextLike(pieceSize, 60 + i) : Base64Like(pieceSize, 60 + i);
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
     return out;
 }
 
@@ -271,6 +285,36 @@ TEST(Lh5Encoder, OutputDependsOnlyOnTheInput)
     Bytes mixedReference = Encode(mixed, lh5::kDefaultTuning).packed;
     EXPECT_EQ(Encode(mixed, lh5::kDefaultTuning, UINT64_MAX, 5000).packed, mixedReference);
     EXPECT_EQ(Encode(mixed, serial).packed, mixedReference);
+}
+
+TEST(Lh5Encoder, ReusedSparesChangeNoByte)
+{
+    // Encoders that follow one another on a thread share compressors and
+    // buffers; whatever the previous member left in them (a last block kept
+    // back, a member given up on, other knobs), the next output is as if fresh.
+    struct Step {
+        const char* what;
+        Bytes input;
+        lh5::Tuning tuning;
+        uint64_t limit;
+    };
+    const lh5::Tuning small = SmallTuning();
+    const std::vector<Step> steps = {
+        {"mixed, many segments", Mixed(90000), small, UINT64_MAX},
+        {"text and base64 by turns", TextAndBase64(20, 3000), small, UINT64_MAX},
+        {"given up on", Mixed(90000), small, 1000},
+        {"noise", Base64Like(40000, 8), small, UINT64_MAX},
+        {"text, default knobs", TextLike(60000, 9), lh5::kDefaultTuning, UINT64_MAX},
+        {"text after other knobs", TextLike(60000, 10), small, UINT64_MAX},
+    };
+    lh5::EncoderSpares spares;
+    for (const Step& step : steps) {
+        Encoded reused = Encode(step.input, step.tuning, step.limit, 256 * 1024, &spares);
+        Encoded fresh = Encode(step.input, step.tuning, step.limit);
+        EXPECT_EQ(fresh.ok, reused.ok) << step.what;
+        if (fresh.ok)
+            EXPECT_TRUE(fresh.packed == reused.packed) << step.what;
+    }
 }
 
 TEST(Lh5Encoder, RepeatFreeChunksStillGetAHuffmanCode)

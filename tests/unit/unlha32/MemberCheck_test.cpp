@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using lha::CheckResult;
@@ -110,6 +112,34 @@ TEST(MemberCheck, FoldersPassAndUnknownMethodsAreNamed)
     EXPECT_EQ(CheckResult::UnknownMethod, lha::CheckMemberData(in, 0, "-lzs-", 0, 0, 0));
     EXPECT_EQ(CheckResult::UnknownMethod, lha::CheckMemberData(in, 0, "-lh6-", 0, 0, 0));
     EXPECT_EQ(CheckResult::UnknownMethod, lha::CheckMemberData(in, 0, "-lh0", 0, 0, 0));
+}
+
+TEST(MemberCheck, StopEndsTheCheckBetweenReads)
+{
+    // A stop that comes once part of the data was read ends the check there,
+    // stored or compressed; one that never comes changes nothing.
+    const Bytes original = lha::testdata::TextLike(300000, 2);
+    VectorSink packed;
+    lha::Lh5Encoder encoder(packed, UINT64_MAX);
+    ASSERT_TRUE(encoder.Add(original.data(), original.size()) && encoder.Finish());
+    const uint16_t crc = lha::Crc16Update(0, original.data(), original.size());
+    struct Case {
+        const char* method;
+        const Bytes& data;
+    } cases[] = {{"-lh0-", original}, {"-lh5-", packed.bytes}};
+    for (const Case& c : cases) {
+        int asked = 0;
+        const std::function<bool()> stopAtSecond = [&asked] { return ++asked >= 2; };
+        lha::test::MemoryInput in(c.data);
+        EXPECT_EQ(CheckResult::Stopped,
+                  lha::CheckMemberData(in, 0, c.method, c.data.size(), original.size(), crc, stopAtSecond))
+            << c.method;
+        EXPECT_EQ(2, asked) << c.method;
+        const std::function<bool()> never = [] { return false; };
+        lha::test::MemoryInput again(c.data);
+        EXPECT_EQ(CheckResult::Ok, lha::CheckMemberData(again, 0, c.method, c.data.size(), original.size(), crc, never))
+            << c.method;
+    }
 }
 
 TEST(MemberCheck, ReadErrorIsNotDamage)

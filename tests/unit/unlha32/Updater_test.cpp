@@ -6,6 +6,7 @@
 #include "Crc16.h"
 #include "MemoryFileSystem.h"
 #include "Updater.h"
+#include "lh5/Lh5Inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,32 @@ TEST_F(UpdaterTest, CancelStopsAndKeepsTheOldArchive)
         EXPECT_TRUE(NoTemporaries()) << c.members;
         EXPECT_EQ(c.total, progress.total) << c.members;
         EXPECT_LE(progress.done, lha::kChunkSize * 2) << c.members;
+    }
+}
+
+// A cancel that comes once every member is written, while they are checked
+// before the commit, still commits nothing: appended or rewritten.
+TEST_F(UpdaterTest, CancelDuringTheCheckCommitsNothing)
+{
+    ASSERT_TRUE(Run("a -x " + kArchive + " C:\\Work\\ a.txt").Ok());
+    const std::vector<uint8_t> before = Archive();
+    fs.AddFile("C:\\Work\\big.bin", lha::testdata::TextLike(3 * lha::kChunkSize, 4));
+
+    class CancelOnceWritten : public lha::Progress {
+    public:
+        void StartFiles(unsigned total) override { files = total; }
+        void FileDone() override { ++done; }
+        bool Cancelled() override { return done == files; }
+        unsigned files = 0, done = 0;
+    };
+    for (const char* members : {"big.bin", "a.txt big.bin"}) {
+        CancelOnceWritten progress;
+        lha::Status s =
+            lha::RunCommand(fs, lha::CodePage::Cp932(), "a -x " + kArchive + " C:\\Work\\ " + std::string(members), progress);
+        EXPECT_EQ(Code::Cancelled, s.code) << members;
+        EXPECT_EQ(progress.files, progress.done) << members;
+        EXPECT_EQ(before, Archive()) << members;
+        EXPECT_TRUE(NoTemporaries()) << members;
     }
 }
 

@@ -124,15 +124,52 @@ void WriteFinalBlock(BitWriter& out, const std::vector<Token>& tokens)
 
 using namespace lh5;
 
+EncoderSpares::EncoderSpares() = default;
+EncoderSpares::~EncoderSpares() = default;
+
 Lh5Encoder::Lh5Encoder(ByteSink& out, uint64_t outputLimit) : Lh5Encoder(out, outputLimit, kDefaultTuning) {}
 
 Lh5Encoder::Lh5Encoder(ByteSink& out, uint64_t outputLimit, const Tuning& tuning)
-    : out_(out), limit_(outputLimit), tuning_(tuning), writer_(std::make_unique<BitWriter>())
+    : Lh5Encoder(out, outputLimit, tuning, nullptr)
 {
-    pending_.reserve(SegmentCapacity());
 }
 
-Lh5Encoder::~Lh5Encoder() = default;
+Lh5Encoder::Lh5Encoder(ByteSink& out, uint64_t outputLimit, const Tuning& tuning, EncoderSpares* spares)
+    : out_(out),
+      limit_(outputLimit),
+      tuning_(tuning),
+      writer_(std::make_unique<BitWriter>()),
+      ownSpares_(spares ? nullptr : std::make_unique<EncoderSpares>()),
+      spares_(spares ? *spares : *ownSpares_)
+{
+    // A compressor keeps the tuning it was made with.
+    if (!spares_.compressors.empty() && !(spares_.compressors.back()->GetTuning() == tuning_))
+        spares_.compressors.clear();
+    pending_ = TakeInput();
+}
+
+Lh5Encoder::~Lh5Encoder()
+{
+    // Jobs still in flight (an exception left them) join as they go and take
+    // their compressors along; only the buffer being filled goes back.
+    inFlight_.clear();
+    if (pending_.capacity() != 0)
+        spares_.inputs.push_back(std::move(pending_));
+}
+
+// Input buffers hold history, a segment and the finder's slack, so that no
+// job ever reallocates one.
+std::vector<uint8_t> Lh5Encoder::TakeInput()
+{
+    std::vector<uint8_t> input;
+    if (!spares_.inputs.empty()) {
+        input = std::move(spares_.inputs.back());
+        spares_.inputs.pop_back();
+    }
+    input.clear();
+    input.reserve(SegmentCapacity());
+    return input;
+}
 
 bool Lh5Encoder::Add(const uint8_t* data, size_t size)
 {
@@ -161,23 +198,15 @@ void Lh5Encoder::StartSegment(bool last)
         EmitOldest();
     if (failed_)
         return;
-    // Input buffers are recycled too; each holds history, a segment and the
-    // finder's slack, so no job ever reallocates it.
-    std::vector<uint8_t> next;
-    if (!spareInput_.empty()) {
-        next = std::move(spareInput_.back());
-        spareInput_.pop_back();
-    }
-    next.clear();
-    next.reserve(SegmentCapacity());
+    std::vector<uint8_t> next = TakeInput();
     size_t keep = std::min<size_t>(kWindowSize, pending_.size());
     next.insert(next.end(), pending_.end() - ptrdiff_t(keep), pending_.end());
     // Compressors are reused: their match finder tables are the bulk of a
     // job's memory, and fresh pages cost more than the work on small members.
     std::unique_ptr<SegmentCompressor> compressor;
-    if (!spare_.empty()) {
-        compressor = std::move(spare_.back());
-        spare_.pop_back();
+    if (!spares_.compressors.empty()) {
+        compressor = std::move(spares_.compressors.back());
+        spares_.compressors.pop_back();
     } else {
         compressor = std::make_unique<SegmentCompressor>(tuning_);
     }
@@ -201,8 +230,8 @@ bool Lh5Encoder::EmitOldest()
         failed_ = true;
         throw;
     }
-    spare_.push_back(job->TakeCompressor());
-    spareInput_.push_back(job->TakeInput());
+    spares_.compressors.push_back(job->TakeCompressor());
+    spares_.inputs.push_back(job->TakeInput());
     if (failed_)
         return false;
     writer_->Append(job->Output().bits);

@@ -47,6 +47,21 @@ namespace lh5 {
 class BitWriter;
 class SegmentCompressor;
 class SegmentJob;
+
+// What an encoder leaves for the next one on the same thread: its segment
+// compressors (match finder tables, cost model) and input buffers. Fresh
+// blocks of that size are new pages from the system under Wine, mapped,
+// faulted in and unmapped for every member, which cost more than packing a
+// small member does.
+struct EncoderSpares {
+    EncoderSpares();
+    ~EncoderSpares();
+    EncoderSpares(const EncoderSpares&) = delete;
+    EncoderSpares& operator=(const EncoderSpares&) = delete;
+
+    std::vector<std::unique_ptr<SegmentCompressor>> compressors;
+    std::vector<std::vector<uint8_t>> inputs;
+};
 }
 
 // Streams one member's original bytes in, compressed -lh5- bytes out (exactly
@@ -58,6 +73,9 @@ public:
     // more output is produced. The sink may have received a prefix by then.
     Lh5Encoder(ByteSink& out, uint64_t outputLimit);
     Lh5Encoder(ByteSink& out, uint64_t outputLimit, const lh5::Tuning& tuning);
+    // spares (may be null): taken from and given back to, for encoders that
+    // follow one another on one thread.
+    Lh5Encoder(ByteSink& out, uint64_t outputLimit, const lh5::Tuning& tuning, lh5::EncoderSpares* spares);
     ~Lh5Encoder();
     Lh5Encoder(const Lh5Encoder&) = delete;
     Lh5Encoder& operator=(const Lh5Encoder&) = delete;
@@ -73,6 +91,7 @@ private:
     bool EmitOldest();
     bool FlushBytes();
     size_t SegmentCapacity() const;
+    std::vector<uint8_t> TakeInput();
 
     ByteSink& out_;
     uint64_t limit_;
@@ -85,8 +104,8 @@ private:
     std::vector<uint8_t> pending_;
     size_t pendingHistory_ = 0;
     std::deque<std::unique_ptr<lh5::SegmentJob>> inFlight_;
-    std::vector<std::unique_ptr<lh5::SegmentCompressor>> spare_;
-    std::vector<std::vector<uint8_t>> spareInput_;
+    std::unique_ptr<lh5::EncoderSpares> ownSpares_;  // when no caller lends any
+    lh5::EncoderSpares& spares_;
 };
 
 }  // namespace lha

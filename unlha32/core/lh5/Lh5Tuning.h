@@ -28,16 +28,24 @@ struct Tuning {
     // (in parallel) with the 8 KiB before it as history. Each cut costs a
     // block flush and a cold cost model, so segments stay well above the chunk size.
     size_t segmentSize;
-    // Run the match finder on its own thread, a chunk ahead of the parser.
+    // Run the match finder on its own thread, a chunk ahead of the parser, in
+    // segments of at least pipelineMinChunks chunks. A thread costs about a
+    // millisecond to start under Wine, as much as a small member's whole
+    // compression (2,000 files of 50 KB: 16 s with a finder thread each, 8 s
+    // without); small members are packed side by side by the archive writer
+    // anyway, which keeps the cores busy.
     bool pipeline;
+    uint32_t pipelineMinChunks;
     // A chunk in which fewer than this many positions per thousand start a
-    // 4-byte repeat (RepeatProbe.h) is sent as literals, without finding
+    // 3-byte repeat (RepeatProbe.h) is sent as literals, without finding
     // matches or parsing; 0 turns the probe off.
     uint32_t literalOnlyPermille;
     // The probe is not taken on a chunk that follows one whose positions had
     // at least this many matches per thousand (matches are counted, not
     // positions; compressed data has next to none); 0 probes every chunk.
     uint32_t skipProbePermille;
+
+    bool operator==(const Tuning&) const = default;
 };
 
 // Chosen on a 2.9 MB mixed corpus (text, HTML, tables, a PDF, a JPEG):
@@ -58,6 +66,7 @@ inline constexpr Tuning kDefaultTuning{
     .firstPasses = 3,
     .segmentSize = 768 * 1024,
     .pipeline = true,
+    .pipelineMinChunks = 16,
     .literalOnlyPermille = 5,
     .skipProbePermille = 250,
 };

@@ -86,8 +86,11 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
     haveModel_ = false;
     carry_ = 0;
     tailCostPerByte_ = 4 * kCostScale;
+    // A compressor packs one segment after another, of one member or the
+    // next: nothing of the last one may price this one.
     blockTokens_.clear();
     blockCounts_ = SymbolCounts{};
+    blockBits_ = 0;
     out.finalBlock.clear();
     BitWriter writer;
     finder_->Reset(buffer);
@@ -115,7 +118,7 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
     };
 
     bool pipelined = false;
-    if (tuning_.pipeline && chunkCount > 1) {
+    if (tuning_.pipeline && chunkCount >= std::max<size_t>(2, tuning_.pipelineMinChunks)) {
         // The finder runs ahead by at most the two slots; `found` counts the
         // chunks whose matches are ready, `parsed` those the parser is done
         // with. A failure on either side (out of memory) stops both, and the

@@ -60,6 +60,7 @@ inline constexpr size_t kSegmentSlack = 8;
 class SegmentCompressor {
 public:
     explicit SegmentCompressor(const Tuning& tuning);
+    const Tuning& GetTuning() const { return tuning_; }
     ~SegmentCompressor();
 
     // Compresses buffer[historySize, size); the bytes before are history that
