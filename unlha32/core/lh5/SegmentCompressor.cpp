@@ -32,8 +32,6 @@ struct SegmentCompressor::CostModel {
     uint32_t length[kMaxMatch + 1];
     uint32_t distanceSymbol[kNP];   // P code plus the extra bits
 
-    uint32_t Distance(uint32_t distance) const { return distanceSymbol[kDistanceSymbols[distance]]; }
-
     // A start for data with no statistics yet: literals near 8.5 bits, short
     // matches cheap, longer ones dearer, near distances cheaper than far ones.
     void SetRough()
@@ -257,18 +255,26 @@ size_t SegmentCompressor::RunParse(size_t start, size_t first, size_t end, const
     choice_.resize(n);
     for (uint32_t j = 0; j <= kMaxMatch; ++j)
         cost_[n + j] = uint64_t(j * tailCostPerByte_) << kLengthBits;
+    // The pass's prices as keys in arrays of this frame: addressed from the
+    // stack pointer, they take no register in the loop below, which has
+    // more live values than registers as it is.
     uint64_t lengthKey[kMaxMatch + 1];
     for (uint32_t len = kMinMatch; len <= kMaxMatch; ++len)
         lengthKey[len] = uint64_t(model.length[len]) << kLengthBits | len;
+    uint64_t literalKey[kLiteralCount];
+    for (int byte = 0; byte < kLiteralCount; ++byte)
+        literalKey[byte] = uint64_t(model.literal[byte]) << kLengthBits;
+    uint64_t distanceKey[kNP];
+    for (int p = 0; p < kNP; ++p)
+        distanceKey[p] = uint64_t(model.distanceSymbol[p]) << kLengthBits;
     // Raw pointers in locals: stores to the arrays cannot then be taken to
-    // change the vectors or the model, which would be reloaded every time.
+    // change the vectors, which would be reloaded every time.
     uint64_t* const cost = cost_.data();
     Token* const choice = choice_.data();
     const uint32_t* const begin = found.begin.data();
     const Match* const matches = found.matches.get();
-    const uint32_t* const literalCost = model.literal;
     for (size_t i = n; i-- > first;) {
-        uint64_t best = cost[i + 1] + (uint64_t(literalCost[data[i]]) << kLengthBits);
+        uint64_t best = cost[i + 1] + literalKey[data[i]];
         uint32_t bestDistance = 0;
         const uint64_t* after = &cost[i];
         uint32_t len = kMinMatch;
@@ -288,7 +294,7 @@ size_t SegmentCompressor::RunParse(size_t start, size_t first, size_t end, const
                 rangeBest = std::min(rangeBest, after[len] + lengthKey[len]);
                 ++len;
             }
-            const uint64_t key = rangeBest + (uint64_t(model.Distance(match.distance)) << kLengthBits);
+            const uint64_t key = rangeBest + distanceKey[kDistanceSymbols[match.distance]];
             // Branch-free: which match wins is data-dependent and mispredicts.
             const bool cheaper = key < best;
             best = cheaper ? key : best;
