@@ -5,6 +5,7 @@ SHELL := /bin/bash
 HOST := build/host
 WIN := build/win
 BENCH := build/bench
+FUZZ := build/fuzz
 JOBS ?= 2
 
 .PHONY: setup build build-win build-host test demo run bench bench-drop fuzz clean
@@ -46,10 +47,13 @@ bench-drop: build-win
 	CORPUS=$(abspath $(CORPUS)) bash bench/bench_drop.sh
 
 # Fuzzes the archiver library's command parser, archive reader and -lh5-
-# decoder (clang's libFuzzer) for FUZZ_SECONDS.
+# decoder (clang's libFuzzer) for FUZZ_SECONDS, built by clang in its own tree
+# (Debug: the library's assertions stay on).
 FUZZ_SECONDS ?= 60
 fuzz: setup
-	bash tests/fuzz/run.sh $(FUZZ_SECONDS)
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSORVANI_FUZZ=ON
+	cmake --build $(FUZZ) -j$(JOBS) --target archive_input_fuzz
+	bash tests/fuzz/run.sh $(FUZZ)/tests/fuzz/archive_input_fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

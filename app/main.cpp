@@ -1,5 +1,6 @@
 #include "forms/Forms.h"
 #include "ui/MainForm.h"
+#include "ui/ProgramEnd.h"
 
 #include <windows.h>
 
@@ -13,5 +14,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     } catch (const Exception& e) {
         Application->ShowException(e);
     }
-    return 0;
+    EndProgram(ProgramEnd::WindowClosed);
 }

@@ -11,7 +11,7 @@ using path::EndsWithSeparator;
 using path::JoinPath;
 using path::PathParts;
 using path::RemoveLastChar;
-using path::SplitPath;
+using path::SplitIntoParts;
 using path::WithoutTrailingSeparator;
 
 namespace {
@@ -45,11 +45,11 @@ std::string ExpandLongPath(const FileLookup& lookup, const std::string& path)
     std::string work = WithoutTrailingSeparator(path);
 
     std::string tail;
-    PathParts parts = SplitPath(work);
+    PathParts parts = SplitIntoParts(work);
     bool first = true;
     while (!parts.dir.empty()) {
-        parts = SplitPath(work);
-        // "." and ".." (which SplitPath leaves in dir) are no entry with a
+        parts = SplitIntoParts(work);
+        // "." and ".." (which SplitIntoParts leaves in dir) are no entry with a
         // long name, and cutting at them would never shorten the path.
         if (NamesFolder(parts) && !parts.dir.empty() && !EndsWithSeparator(parts.dir))
             return {};
@@ -73,17 +73,17 @@ std::string ExpandLongPath(const FileLookup& lookup, const std::string& path)
 
 std::string ParentDirectoryOf(const std::string& path)
 {
-    PathParts parts = SplitPath(WithoutTrailingSeparator(path));
+    PathParts parts = SplitIntoParts(WithoutTrailingSeparator(path));
     return JoinPath(PathParts{parts.drive, parts.dir, {}, {}});
 }
 
 std::string MemberNameOf(const std::string& path)
 {
     if (!EndsWithSeparator(path)) {
-        PathParts parts = SplitPath(path);
+        PathParts parts = SplitIntoParts(path);
         return parts.name + parts.ext;
     }
-    PathParts parts = SplitPath(RemoveLastChar(path));
+    PathParts parts = SplitIntoParts(RemoveLastChar(path));
     return parts.name + parts.ext + "\\*.*";
 }
 
@@ -174,11 +174,10 @@ size_t CutAt(const FolderSteps& steps, size_t depth)
 }
 
 // What a member puts into the archive, as far as it matters for meeting the
-// members of another base: a file, a folder with everything below it, or a
-// pattern that takes matching names from its folder and below.
+// members of another base: a file, or a folder with everything below it.
 struct Claim {
-    enum Kind { File, Folder, Pattern } kind = File;
-    std::vector<std::string> path; // stored path, keyed; a pattern's folder
+    enum Kind { File, Folder } kind = File;
+    std::vector<std::string> path; // stored path, keyed
 };
 
 struct PlannedMember {
@@ -214,23 +213,19 @@ bool ExistsBelow(const FileLookup& lookup, const std::string& base, const std::v
 
 // Whether a, taken from aBase, stores a name that b stores too. Only what a
 // find-first-file search can tell is asked: a name inside a folder counts as
-// taken when it exists there. A pattern is taken to claim every name below
-// its folder; its own matching is the library's.
+// taken when it exists there.
 bool Takes(const FileLookup& lookup, const std::string& aBase, const Claim& a, const Claim& b)
 {
-    if (a.kind == Claim::File)
-        return b.kind != Claim::Pattern && a.path == b.path;
-    if (b.kind != Claim::Pattern && a.path == b.path)
-        return a.kind == Claim::Folder;
-    return StartsWith(b.path, a.path) && ExistsBelow(lookup, aBase, b.path);
+    if (a.path == b.path)
+        return true;
+    return a.kind == Claim::Folder && StartsWith(b.path, a.path) && ExistsBelow(lookup, aBase, b.path);
 }
 
 // A file where the other needs a folder of the same name: one of them could
 // not be extracted.
 bool InTheWay(const Claim& file, const Claim& other)
 {
-    return file.kind == Claim::File && StartsWith(other.path, file.path) &&
-           (other.path.size() > file.path.size() || other.kind == Claim::Pattern);
+    return file.kind == Claim::File && other.path.size() > file.path.size() && StartsWith(other.path, file.path);
 }
 
 bool Meet(const FileLookup& lookup, const std::string& aBase, const Claim& a, const std::string& bBase,
@@ -252,15 +247,10 @@ void NameBelowBase(PlannedMember& m, size_t common)
     std::string leaf = MemberNameOf(m.expanded);
     m.text = m.parent.substr(CutAt(m.steps, common)) + leaf;
     m.claim.path = StepsOf(m.text).keys;
-    if (EndsWithSeparator(m.expanded))
-        m.claim.kind = Claim::Folder;
-    else if (HasWildcard(leaf))
-        m.claim.kind = Claim::Pattern;
-    else
-        m.claim.kind = Claim::File;
-    // The last step of Folder\*.* or of a pattern is what is taken from the
-    // folder, not a stored name.
-    if (m.claim.kind != Claim::File)
+    m.claim.kind = EndsWithSeparator(m.expanded) ? Claim::Folder : Claim::File;
+    // The last step of Folder\*.* is what is taken from the folder, not a
+    // stored name.
+    if (m.claim.kind == Claim::Folder)
         m.claim.path.pop_back();
 }
 
@@ -320,6 +310,28 @@ void LeaveOutMembersThatMeet(const FileLookup& lookup, const std::vector<BaseGro
     }
 }
 
+// A pattern's matches in its folder, each as the user would have named it
+// (a folder with its trailing backslash), in the order of their names. Sent
+// on as a pattern it would match in every folder below as well, since every
+// command recurses. A pattern too long to search for stays, to be refused.
+std::vector<std::string> NamedPaths(const FileLookup& lookup, const std::vector<std::string>& paths)
+{
+    std::vector<std::string> named;
+    for (const std::string& given : paths) {
+        PathParts parts = SplitIntoParts(given);
+        if (given.size() > kMaxPathBytes || !HasWildcard(parts.name + parts.ext)) {
+            named.push_back(given);
+            continue;
+        }
+        std::vector<FoundEntry> matches = lookup.FindAll(given);
+        std::sort(matches.begin(), matches.end(),
+                  [](const FoundEntry& a, const FoundEntry& b) { return a.longName < b.longName; });
+        for (const FoundEntry& match : matches)
+            named.push_back(parts.drive + parts.dir + match.longName + (match.isDirectory ? "\\" : ""));
+    }
+    return named;
+}
+
 } // namespace
 
 ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archive,
@@ -327,7 +339,7 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
 {
     ArchiveJobPlan plan;
     std::vector<PlannedMember> members;
-    for (const std::string& given : paths) {
+    for (const std::string& given : NamedPaths(lookup, paths)) {
         if (given.size() > kMaxPathBytes) {
             plan.problems.push_back("パスが長すぎます: " + given);
             continue;

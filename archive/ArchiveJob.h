@@ -37,6 +37,10 @@ public:
     // The first entry matching path (wildcards allowed), as a find-first-file
     // search sees it; nothing for a missing path or a bare drive root.
     virtual std::optional<FoundEntry> Find(const std::string& path) const = 0;
+    // Every entry of a folder whose name matches the pattern that ends path
+    // (C:\Work\*.txt), as a find-first-file search and its successors see
+    // them, . and .. left out.
+    virtual std::vector<FoundEntry> FindAll(const std::string& path) const = 0;
 };
 
 bool PathExists(const FileLookup& lookup, const std::string& path);
@@ -66,8 +70,10 @@ struct ArchiveJobPlan {
     std::vector<std::string> problems;
 };
 
-// Works out the batches for archive and paths. Paths that do not exist are
-// skipped. The base directory is the deepest folder that holds every path
+// Works out the batches for archive and paths. A path whose last component
+// holds a wildcard (C:\Work\*.txt) stands for what it matches in its folder,
+// each entry as if it had been named, a folder with everything below it.
+// Paths that do not exist are skipped. The base directory is the deepest folder that holds every path
 // that exists: their parent folder when they share one, so that members are
 // bare names, else the folder their parents have in common (C:\A\same.txt and
 // C:\B\same.txt give the base C:\ and the members A\same.txt and B\same.txt,

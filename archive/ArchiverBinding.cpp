@@ -1,14 +1,10 @@
-// The program's side of the archiver library: the file system as the job
-// builder sees it, the call of Unlha, and the job run on a worker thread
-// under the progress window.
-#include "archive/ArchiveJob.h"
+#include "archive/ArchiverBinding.h"
+
+#include "common/AnsiText.h"
 #include "common/PathSplit.h"
-#include "ui/JobWindow.h"
-#include "ui/MainForm.h"
 #include "unlha32/include/unlha32.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <atomic>
 #include <cstring>
@@ -49,18 +45,13 @@ bool HasWildcard(const std::string& text)
     return text.find_first_of("*?") != std::string::npos;
 }
 
-std::string InFolder(const std::string& folder, const std::string& name)
-{
-    return path::EndsWithSeparator(folder) ? folder + name : folder + "\\" + name;
-}
-
-// Calls fn(entry) for every entry of folder but . and ..; stops early, and
-// answers false, when fn does.
+// Calls fn(entry) for every entry that query (a folder's path and a pattern)
+// matches but . and ..; stops early, and answers false, when fn does.
 template <class Visit>
-bool ForEachEntry(const std::string& folder, Visit fn)
+bool ForEachMatch(const std::string& query, Visit fn)
 {
     WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(InFolder(folder, "*").c_str(), &data);
+    HANDLE search = FindFirstFileA(query.c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return true;
     bool whole = true;
@@ -88,7 +79,7 @@ class FolderListings {
 public:
     std::optional<FoundFile> Find(const std::string& query)
     {
-        path::PathParts parts = path::SplitPath(query);
+        path::PathParts parts = path::SplitIntoParts(query);
         std::string name = parts.name + parts.ext;
         std::string folder = path::JoinPath(path::PathParts{parts.drive, parts.dir, {}, {}});
         if (parts.dir.empty() || name.empty() || HasWildcard(query))
@@ -112,9 +103,7 @@ private:
 
     static std::wstring Folded(const std::string& name)
     {
-        int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-        std::wstring wide(static_cast<size_t>(length), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
+        std::wstring wide = ansi::ToWide(name);
         CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
         return wide;
     }
@@ -125,7 +114,7 @@ private:
         if (found != listings_.end())
             return found->second;
         Listing& listing = listings_[folder];
-        ForEachEntry(folder, [&](const WIN32_FIND_DATAA& data) {
+        ForEachMatch(path::InFolder(folder, "*"), [&](const WIN32_FIND_DATAA& data) {
             size_t index = listing.entries.size();
             listing.entries.push_back(FoundFrom(data));
             listing.exact.emplace(data.cFileName, index);
@@ -140,39 +129,48 @@ private:
     std::map<std::string, Listing> listings_;
 };
 
+// Answers from the job's listings, and finds nothing once the stop flag is
+// set, so planning a job of thousands of paths ends at once when the user
+// cancels.
 class Win32FileLookup : public archive::FileLookup {
 public:
-    Win32FileLookup() = default;
-    // For a job: answers from the job's listings, and finds nothing once the
-    // stop flag is set, so planning a job of thousands of paths ends at once
-    // when the user cancels.
-    Win32FileLookup(FolderListings& listings, const std::atomic<bool>& stop) : listings_(&listings), stop_(&stop) {}
+    Win32FileLookup(FolderListings& listings, const std::atomic<bool>& stop) : listings_(listings), stop_(stop) {}
 
     std::optional<archive::FoundEntry> Find(const std::string& path) const override
     {
-        if (stop_ && *stop_)
+        if (stop_)
             return std::nullopt;
         // The find functions refuse a folder named with its trailing
         // backslash; a drive root (C:\) is no entry at all and stays missing.
         std::string query = path;
         if (path::EndsWithSeparator(query)) {
             query = path::RemoveLastChar(query);
-            path::PathParts parts = path::SplitPath(query);
+            path::PathParts parts = path::SplitIntoParts(query);
             if (parts.dir.empty() && parts.name.empty() && parts.ext.empty())
                 return std::nullopt;
         }
-        std::optional<FoundFile> found = listings_ ? listings_->Find(query) : FindFirst(query);
+        std::optional<FoundFile> found = listings_.Find(query);
         if (!found)
             return std::nullopt;
         return archive::FoundEntry{found->longName, found->IsFolder()};
     }
 
-private:
-    FolderListings* listings_ = nullptr;
-    const std::atomic<bool>* stop_ = nullptr;
-};
+    std::vector<archive::FoundEntry> FindAll(const std::string& path) const override
+    {
+        std::vector<archive::FoundEntry> found;
+        ForEachMatch(path, [&](const WIN32_FIND_DATAA& data) {
+            if (stop_)
+                return false;
+            found.push_back(archive::FoundEntry{data.cFileName, FoundFrom(data).IsFolder()});
+            return true;
+        });
+        return found;
+    }
 
-const Win32FileLookup fileLookup;
+private:
+    FolderListings& listings_;
+    const std::atomic<bool>& stop_;
+};
 
 // The library's message names the file at fault, and a file found by
 // recursion may have a path as long as the wide file functions allow (32767
@@ -225,35 +223,22 @@ std::vector<std::string> CommandTokens(const std::string& command)
     return tokens;
 }
 
-bool MatchesAll(const std::string& pattern)
-{
-    return pattern == "*" || pattern == "*.*";
-}
-
 bool IsAbsolute(const std::string& member)
 {
     return (member.size() >= 2 && member[1] == ':') || (!member.empty() && (member[0] == '\\' || member[0] == '/'));
 }
 
-// Everything in folder whose name matches pattern, and below; false when the
-// user cancelled.
-bool CountFolder(const std::string& folder, const std::string& pattern, const std::atomic<bool>& stop,
-                 JobCounts& counts)
+// Everything below folder; false when the user cancelled.
+bool CountFolder(const std::string& folder, const std::atomic<bool>& stop, JobCounts& counts)
 {
-    return ForEachEntry(folder, [&](const WIN32_FIND_DATAA& data) {
+    return ForEachMatch(path::InFolder(folder, "*"), [&](const WIN32_FIND_DATAA& data) {
         if (stop)
             return false;
         FoundFile entry = FoundFrom(data);
-        bool matches = MatchesAll(pattern) || PathMatchSpecA(entry.longName.c_str(), pattern.c_str());
-        if (entry.IsFolder()) {
-            if (matches)
-                ++counts.members;
-            return entry.IsLink() || CountFolder(InFolder(folder, entry.longName), pattern, stop, counts);
-        }
-        if (matches) {
-            ++counts.members;
-            counts.bytes += entry.size;
-        }
+        ++counts.members;
+        if (entry.IsFolder())
+            return entry.IsLink() || CountFolder(path::InFolder(folder, entry.longName), stop, counts);
+        counts.bytes += entry.size;
         return true;
     });
 }
@@ -263,13 +248,14 @@ void CountMember(FolderListings& listings, const std::string& base, const std::s
                  const std::atomic<bool>& stop, JobCounts& counts)
 {
     std::string full = IsAbsolute(member) ? member : base + member;
-    path::PathParts parts = path::SplitPath(full);
+    path::PathParts parts = path::SplitIntoParts(full);
     std::string last = parts.name + parts.ext;
     if (HasWildcard(last)) {
-        // Folder\*.* packs the folder's own entry too.
-        if (MatchesAll(last) && !path::SplitPath(member).dir.empty())
+        // Folder\*.*, the one pattern a job's command holds: the folder's own
+        // entry and everything below it.
+        if (!path::SplitIntoParts(member).dir.empty())
             ++counts.members;
-        CountFolder(path::JoinPath(path::PathParts{parts.drive, parts.dir, {}, {}}), last, stop, counts);
+        CountFolder(path::JoinPath(path::PathParts{parts.drive, parts.dir, {}, {}}), stop, counts);
         return;
     }
     std::optional<FoundFile> found = listings.Find(path::WithoutTrailingSeparator(full));
@@ -279,7 +265,7 @@ void CountMember(FolderListings& listings, const std::string& base, const std::s
     if (!found->IsFolder())
         counts.bytes += found->size;
     else if (!found->IsLink())
-        CountFolder(full, "*", stop, counts);
+        CountFolder(full, stop, counts);
 }
 
 // a -switches archive [base\] member ...
@@ -334,13 +320,25 @@ private:
     SetProgressProcFunction set_ = nullptr;
 };
 
-// The whole job, on the worker thread: the plan, the count, then the calls.
-ArchiveJobResult RunJob(JobProgress& progress, const std::string& archivePath, const std::vector<std::string>& paths,
-                        const archive::ArchiverCall& call)
+} // namespace
+
+namespace archive {
+
+ArchiverResult RunArchiver(HWND owner, const std::string& command)
+{
+    std::string output(kOutputSize, '\0');
+    ArchiverResult result;
+    result.code = Unlha(owner, command.c_str(), output.data(), kOutputSize);
+    result.output = output.c_str();  // a string's buffer ends in a NUL past its size, whatever the library wrote
+    return result;
+}
+
+ArchiveJobResult RunArchiveJob(HWND owner, const std::string& archivePath, const std::vector<std::string>& paths,
+                               JobProgress& progress)
 {
     const std::atomic<bool>& stop = progress.CancelFlag();
     FolderListings listings;
-    archive::ArchiveJobPlan plan = archive::PlanArchiveJob(Win32FileLookup(listings, stop), archivePath, paths);
+    ArchiveJobPlan plan = PlanArchiveJob(Win32FileLookup(listings, stop), archivePath, paths);
 
     std::vector<JobCounts> perCall;
     JobCounts total;
@@ -352,12 +350,12 @@ ArchiveJobResult RunJob(JobProgress& progress, const std::string& archivePath, c
 
     ProgressHook hook(progress);
     size_t next = 0;
-    ArchiveJobResult result = archive::RunPlannedJob(plan, [&](const std::string& command) {
+    ArchiveJobResult result = RunPlannedJob(plan, [&](const std::string& command) {
         if (progress.Cancelled())
             return ArchiverResult{UNLHA_ERROR_CANCELLED, kCancelledMessage};
         progress.BeginCall(next < perCall.size() ? perCall[next] : JobCounts{});
         ++next;
-        ArchiverResult called = call(command);
+        ArchiverResult called = RunArchiver(owner, command);
         progress.EndCall();
         return called;
     });
@@ -368,57 +366,4 @@ ArchiveJobResult RunJob(JobProgress& progress, const std::string& archivePath, c
     return result;
 }
 
-} // namespace
-
-bool TFormMain::PathExists(const std::string& path)
-{
-    return archive::PathExists(fileLookup, path);
-}
-
-std::string TFormMain::ExpandLongPath(const std::string& path)
-{
-    return archive::ExpandLongPath(fileLookup, path);
-}
-
-std::string TFormMain::ParentDirectoryOf(const std::string& path)
-{
-    return archive::ParentDirectoryOf(path);
-}
-
-std::string TFormMain::MemberNameOf(const std::string& path)
-{
-    return archive::MemberNameOf(path);
-}
-
-ArchiverResult TFormMain::RunArchiver(HWND window, const std::string& command)
-{
-    std::string output(kOutputSize, '\0');
-    ArchiverResult result;
-    result.code = Unlha(window, command.c_str(), output.data(), kOutputSize);
-    result.output = output.c_str();  // a string's buffer ends in a NUL past its size, whatever the library wrote
-    return result;
-}
-
-ArchiveJobResult TFormMain::RunArchiveJob(HWND window, const std::string& archivePath,
-                                          const std::vector<std::string>& paths)
-{
-    if (archivePath.empty())
-        return ArchiveJobResult{false, "圧縮ファイル名が設定されていません。"};
-    // The archive is made anew, so the library must not find the old one to
-    // add to. A missing one is fine; one that cannot be deleted (read-only,
-    // locked, no access) the library cannot replace either, and it says so.
-    DeleteFileA(archivePath.c_str());
-
-    struct JobFlag {
-        bool& flag;
-        explicit JobFlag(bool& f) : flag(f) { flag = true; }
-        ~JobFlag() { flag = false; }
-    } running(jobRunning_);
-    JobProgress progress;
-    ArchiveJobResult result;
-    RunJobWithWindow(window, progress, [&] {
-        result = RunJob(progress, archivePath, paths,
-                        [&](const std::string& command) { return RunArchiver(window, command); });
-    });
-    return result;
-}
+} // namespace archive

@@ -50,7 +50,44 @@ std::string WithoutTrailingSeparator(std::string_view text)
     return EndsWithSeparator(text) ? RemoveLastChar(text) : std::string(text);
 }
 
-PathParts SplitPath(std::string_view fullPath)
+std::string WithoutTrailingSeparatorExceptRoot(std::string_view folder)
+{
+    return folder.size() > 3 ? WithoutTrailingSeparator(folder) : std::string(folder);
+}
+
+std::string InFolder(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    if (!path.empty() && !EndsWithSeparator(path))
+        path += '\\';
+    path += name;
+    return path;
+}
+
+std::vector<std::string> FoldersFromRoot(std::string_view folder)
+{
+    std::vector<std::string> folders;
+    size_t start = 0;
+    if (folder.size() >= 3 && folder[1] == ':') {
+        folders.emplace_back(folder.substr(0, 3));
+        start = 3;
+    }
+    std::string name;
+    for (size_t i = start; i < folder.size(); i += CharLength(folder, i)) {
+        if (folder[i] == '\\' && CharLength(folder, i) == 1) {
+            if (!name.empty())
+                folders.push_back(name);
+            name.clear();
+        } else {
+            name.append(folder.substr(i, CharLength(folder, i)));
+        }
+    }
+    if (!name.empty())
+        folders.push_back(name);
+    return folders;
+}
+
+PathParts SplitIntoParts(std::string_view fullPath)
 {
     PathParts parts;
     std::string_view rest = fullPath;

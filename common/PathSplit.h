@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace path {
 
@@ -38,7 +39,20 @@ std::string RemoveLastChar(std::string_view text);
 // C:\Data, C:\ gives C:); any other text as it is.
 std::string WithoutTrailingSeparator(std::string_view text);
 
-PathParts SplitPath(std::string_view fullPath);
+// A drive root keeps its separator (C:\ stays C:\), any other folder loses a
+// trailing one: the way the system writes a current directory.
+std::string WithoutTrailingSeparatorExceptRoot(std::string_view folder);
+
+// name inside folder, with a backslash between them unless folder is empty or
+// already ends in a separator (a whole character: 表 or ソ, whose second byte
+// has the backslash's code, is none).
+std::string InFolder(std::string_view folder, std::string_view name);
+
+// The folders of a path from the drive's root down: C:\A\B gives C:\, A and B.
+// Only backslashes separate, as in the paths the system gives.
+std::vector<std::string> FoldersFromRoot(std::string_view folder);
+
+PathParts SplitIntoParts(std::string_view fullPath);
 
 // Drive letter and colon, the directory followed by a backslash when it does
 // not end in a separator, the name, then the extension preceded by a dot when

@@ -1,7 +1,6 @@
 #include "Buttons.h"
 
 #include "FormReader.h"
-#include "Forms.h"
 
 // https://learn.microsoft.com/windows/win32/controls/buttons
 // With common controls 6 a push button shows the picture set by BM_SETIMAGE
@@ -63,9 +62,12 @@ void TBitBtn::CommandNotify(WORD code)
 
 void TBitBtn::Click()
 {
-    if (OnClick)
+    if (OnClick) {
         OnClick(this);
-    else if (kind_ == Kind::Close)
-        if (TForm* form = OwnerForm())
-            form->Close();
+    } else if (kind_ == Kind::Close && HandleAllocated()) {
+        // The form is the top-level window the button sits in; the button
+        // closes it as the form's own Close does, with a posted WM_CLOSE, so
+        // the buttons need not know the form class above them.
+        PostMessageA(GetAncestor(Handle(), GA_ROOT), WM_CLOSE, 0, 0);
+    }
 }

@@ -1,7 +1,6 @@
 #include "Controls.h"
 
-#include "FormReader.h"
-#include "Forms.h"
+#include "FormDescription.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -43,7 +42,30 @@ int ScreenDpi()
     return dpi;
 }
 
+// The named constants the description uses for fonts.
+BYTE CharsetFromName(const std::string& name)
+{
+    if (name == "SHIFTJIS_CHARSET")
+        return SHIFTJIS_CHARSET;
+    if (name == "DEFAULT_CHARSET")
+        return DEFAULT_CHARSET;
+    if (name == "ANSI_CHARSET")
+        return ANSI_CHARSET;
+    throw Exception("form description: unknown character set " + name);
+}
+
+COLORREF ColorFromName(const std::string& name)
+{
+    if (name == "clWindowText")
+        return CLR_DEFAULT;
+    if (name == "clBlack")
+        return RGB(0, 0, 0);
+    throw Exception("form description: unknown colour " + name);
+}
+
 } // namespace
+
+void (*ApplicationHandleException)() = nullptr;
 
 TWinControl::TWinControl() = default;
 
@@ -55,14 +77,6 @@ TWinControl::~TWinControl()
     }
     if (fontHandle_)
         DeleteObject(fontHandle_);
-}
-
-TForm* TWinControl::OwnerForm() const
-{
-    const TWinControl* control = this;
-    while (control->parent_)
-        control = control->parent_;
-    return dynamic_cast<TForm*>(const_cast<TWinControl*>(control));
 }
 
 void TWinControl::InsertControl(TWinControl* child)
@@ -207,7 +221,7 @@ LRESULT CALLBACK TWinControl::MainWndProc(HWND window, UINT message, WPARAM wPar
     try {
         control->WndProc(m);
     } catch (...) {
-        Application->HandleException();
+        ApplicationHandleException();
     }
     if (message == WM_NCDESTROY) {
         // The object may outlive its window (a closed form); it must not call
@@ -304,7 +318,7 @@ bool TWinControl::ReadProperty(const std::string& name, const TPropertyValue& va
     else if (name == "Font.Height")
         font_.Height = -value.AsInt();  // negative: a character height, as LOGFONT has it
     else if (name == "Font.Charset")
-        font_.Charset = static_cast<BYTE>(CharsetFromName(value.AsName()));
+        font_.Charset = CharsetFromName(value.AsName());
     else if (name == "Font.Color")
         font_.Color = ColorFromName(value.AsName());
     else if (name == "Font.Style") {

@@ -17,7 +17,12 @@
 
 class TReader;
 struct TPropertyValue;
-class TForm;
+
+// What a window procedure does, inside its catch block, with an exception that
+// a handler let out: an exception never crosses the system's window procedure.
+// The application object, made when the program starts, installs its
+// exception display here; the controls need not know the layer above them.
+extern void (*ApplicationHandleException)();
 
 // A font as the form description gives it: Height is the character height in
 // pixels at 96 dots per inch (a LOGFONT height of -Height, scaled to the screen).
@@ -56,7 +61,6 @@ public:
     bool TabStop = false;
 
     TWinControl* Parent() const { return parent_; }
-    TForm* OwnerForm() const;
     const std::vector<TWinControl*>& Controls() const { return controls_; }
 
     // The window, created (with its parents) on first use. A form's window is

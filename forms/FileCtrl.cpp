@@ -35,45 +35,6 @@ std::string ItemText(HWND list, int index)
     return text;
 }
 
-// A drive root keeps its backslash; any other folder loses a trailing one.
-std::string WithoutTrailingBackslash(const std::string& path)
-{
-    return path.size() > 3 ? path::WithoutTrailingSeparator(path) : path;
-}
-
-// Appends a name to a path, with a backslash between them unless the
-// path already ends in one. The test looks at whole characters: 表 or ソ, whose
-// second byte has the backslash's code, is no separator.
-void AppendName(std::string& path, const std::string& name)
-{
-    if (!path.empty() && !path::EndsWithSeparator(path))
-        path += '\\';
-    path += name;
-}
-
-// The folders of a path from the drive's root down: C:\A\B gives C:\, A, B.
-std::vector<std::string> SplitFolders(const std::string& path)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    if (path.size() >= 3 && path[1] == ':') {
-        parts.push_back(path.substr(0, 3));
-        start = 3;
-    }
-    std::string part;
-    for (size_t i = start; i < path.size(); i += path::CharLength(path, i)) {
-        if (path[i] == '\\' && path::CharLength(path, i) == 1) {
-            if (!part.empty())
-                parts.push_back(part);
-            part.clear();
-        } else
-            part.append(path, i, path::CharLength(path, i));
-    }
-    if (!part.empty())
-        parts.push_back(part);
-    return parts;
-}
-
 } // namespace
 
 // --- TDriveComboBox: https://learn.microsoft.com/windows/win32/controls/combo-boxes
@@ -249,7 +210,7 @@ void TDirectoryListBox::SetDirectory(const std::string& directory)
         return;
     if (!SetCurrentDirectoryA(directory.c_str()))
         throw EInOutError(GetLastError());
-    directory_ = WithoutTrailingBackslash(CurrentDirectory());
+    directory_ = path::WithoutTrailingSeparatorExceptRoot(CurrentDirectory());
     if (dirLabel_)
         dirLabel_->SetText(directory_);
     if (driveCombo_)
@@ -265,7 +226,7 @@ void TDirectoryListBox::Fill()
     HWND list = Handle();
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    std::vector<std::string> folders = SplitFolders(directory_);
+    std::vector<std::string> folders = path::FoldersFromRoot(directory_);
     for (size_t level = 0; level < folders.size(); ++level) {
         auto index = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folders[level].c_str()));
         SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(level));
@@ -274,9 +235,7 @@ void TDirectoryListBox::Fill()
 
     std::vector<std::string> subfolders;
     WIN32_FIND_DATAA found;
-    std::string pattern = directory_;
-    AppendName(pattern, "*");
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    HANDLE search = FindFirstFileA(path::InFolder(directory_, "*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             std::string name = found.cFileName;
@@ -303,12 +262,12 @@ std::string TDirectoryListBox::PathOfItem(int index) const
     HWND list = const_cast<TDirectoryListBox*>(this)->Handle();
     // Ancestors name the path down to themselves; a subfolder sits in the current folder.
     int last = index < ancestorCount_ ? index : ancestorCount_ - 1;
-    std::string path;
+    std::string folder;
     for (int i = 0; i <= last; ++i)
-        AppendName(path, ItemText(list, i));
+        folder = path::InFolder(folder, ItemText(list, i));
     if (index >= ancestorCount_)
-        AppendName(path, ItemText(list, index));
-    return path;
+        folder = path::InFolder(folder, ItemText(list, index));
+    return folder;
 }
 
 void TDirectoryListBox::OpenSelected()

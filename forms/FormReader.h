@@ -1,60 +1,35 @@
-// The form description: a text that names every control of a form with its
-// kind, parent, properties and handlers, in the shape Delphi's text form files
-// have:
+// Building a form's controls from its parsed description (FormDescription.h):
+// every object of the description becomes a control of its kind under its
+// parent, takes its properties and is handed to the form's member of its
+// name; references between controls are resolved once all of them exist.
 //
-//     object FormMain: TFormMain
-//       Caption = 'Sorvani Ver1.10'
-//       OnCreate = FormCreate
-//       object PageControl: TPageControl
-//         Left = 0
-//         ...
-//       end
-//     end
-//
-// A value is a number, a quoted text (UTF-8 in the file, Shift-JIS in the
-// program; '' inside quotes is one quote), a name (of a control, a handler or
-// a constant such as bsDialog), or a set [a, b]. Nesting gives the parent.
+// The reader knows controls only as TWinControl: the kinds a description may
+// name are passed in by the form, which sits above every control class.
 #pragma once
 
 #include "Classes.h"
+#include "FormDescription.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 class TWinControl;
-class TForm;
 
-struct TPropertyValue {
-    enum class Kind { Number, Text, Name, Set };
-    Kind kind = Kind::Number;
-    long number = 0;
-    std::string text;               // Text (converted to Shift-JIS) or Name
-    std::vector<std::string> items; // Set
+// The conversion the program applies to the description's texts (see
+// TTextConverter): UTF-8 to Shift-JIS, the code page of every text of the
+// program. A character Shift-JIS lacks is an error of the description, never
+// a silent replacement.
+std::string FormTextFromUtf8(const std::string& utf8);
 
-    int AsInt() const;
-    bool AsBool() const;               // the names True and False
-    const std::string& AsText() const;
-    const std::string& AsName() const;
+// A kind of control a description may name, and how to make one.
+struct TControlKind {
+    const char* className;
+    std::unique_ptr<TWinControl> (*make)();
 };
-
-struct TObjectDescription {
-    std::string name;
-    std::string className;
-    int line = 0;
-    std::vector<std::pair<std::string, TPropertyValue>> properties;
-    std::vector<TObjectDescription> children;
-};
-
-// The named constants the description uses for fonts.
-int CharsetFromName(const std::string& name);    // SHIFTJIS_CHARSET, DEFAULT_CHARSET, ANSI_CHARSET
-COLORREF ColorFromName(const std::string& name); // clWindowText (CLR_DEFAULT), clBlack
-
-// Parses a form description; throws Exception naming the line on a syntax error.
-TObjectDescription ParseFormDescription(const std::string& utf8Text);
 
 // What the derived form offers the description: its control members by name
 // (assigned when the control is created, checked for the right kind) and its
@@ -81,7 +56,10 @@ private:
 // Builds a form's controls from its description.
 class TReader {
 public:
-    TReader(TForm& form, TFormBinder& binder) : form_(form), binder_(binder) {}
+    TReader(TWinControl& form, TFormBinder& binder, std::span<const TControlKind> kinds)
+        : form_(form), binder_(binder), kinds_(kinds)
+    {
+    }
 
     // Creates the children of the description's root under the form, reads
     // the form's own properties, and calls Loaded on everything. The created
@@ -97,7 +75,8 @@ private:
     void ReadChildren(TWinControl& parent, const TObjectDescription& description,
                       const std::function<void(std::unique_ptr<TWinControl>)>& own);
 
-    TForm& form_;
+    TWinControl& form_;
     TFormBinder& binder_;
+    std::span<const TControlKind> kinds_;
     std::map<std::string, TWinControl*> controls_;
 };

@@ -2,7 +2,11 @@
 
 #include "Buttons.h"
 #include "ComCtrls.h"
+#include "CommandLine.h"
+#include "FileCtrl.h"
 #include "FormReader.h"
+#include "StdCtrls.h"
+#include "common/PathSplit.h"
 
 #include <commctrl.h>
 
@@ -35,45 +39,20 @@ void RegisterWindowClasses()
     RegisterClassA(&windowClass);
 }
 
-// The platform's argument access: arguments are separated by blanks and
-// control characters; a stretch in double quotes keeps its blanks and loses
-// its quotes; there is no escape character. Pairs of quotes before an
-// argument are skipped, as the platform does.
-std::vector<std::string> SplitCommandLine(const char* p)
+template <class T>
+std::unique_ptr<TWinControl> Make()
 {
-    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    std::vector<std::string> arguments;
-    for (;;) {
-        for (;;) {
-            while (*p && isBlank(*p))
-                ++p;
-            if (p[0] == '"' && p[1] == '"')
-                p += 2;
-            else
-                break;
-        }
-        if (!*p)
-            return arguments;
-        std::string argument;
-        while (*p && !isBlank(*p)) {
-            if (*p == '"') {
-                ++p;
-                while (*p && *p != '"') {
-                    const char* next = CharNextA(p);
-                    argument.append(p, next);
-                    p = next;
-                }
-                if (*p)
-                    ++p;
-            } else {
-                const char* next = CharNextA(p);
-                argument.append(p, next);
-                p = next;
-            }
-        }
-        arguments.push_back(argument);
-    }
+    return std::make_unique<T>();
 }
+
+// The kinds of control a form description may name.
+const TControlKind kControlKinds[] = {
+    {"TPageControl", &Make<TPageControl>},         {"TTabSheet", &Make<TTabSheet>},
+    {"TScrollBox", &Make<TScrollBox>},             {"TLabel", &Make<TLabel>},
+    {"TListView", &Make<TListView>},               {"TEdit", &Make<TEdit>},
+    {"TCheckBox", &Make<TCheckBox>},               {"TBitBtn", &Make<TBitBtn>},
+    {"TDriveComboBox", &Make<TDriveComboBox>},     {"TDirectoryListBox", &Make<TDirectoryListBox>},
+};
 
 } // namespace
 
@@ -98,11 +77,12 @@ void TForm::Create()
     const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
     if (!bytes)
         throw Exception("フォームの定義 " + descriptionName_ + " が見つかりません");
-    TObjectDescription description = ParseFormDescription(std::string(bytes, SizeofResource(instance, resource)));
+    TObjectDescription description =
+        ParseFormDescription(std::string(bytes, SizeofResource(instance, resource)), FormTextFromUtf8);
 
     TFormBinder binder;
     Bind(binder);
-    TReader reader(*this, binder);
+    TReader reader(*this, binder, kControlKinds);
     reader.Read(description, [this](std::unique_ptr<TWinControl> control) { components_.push_back(std::move(control)); });
 
     if (OnCreate) {
@@ -295,6 +275,11 @@ void TForm::SelectNextControl(bool forward)
 
 // --- TApplication -------------------------------------------------------------
 
+TApplication::TApplication()
+{
+    ApplicationHandleException = [] { Application->HandleException(); };
+}
+
 void TApplication::Initialize()
 {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
@@ -386,7 +371,7 @@ std::string TApplication::ExeName() const
 
 int ParamCount()
 {
-    auto arguments = SplitCommandLine(GetCommandLineA());
+    auto arguments = SplitCommandLine(GetCommandLineA(), path::IsLeadByte);
     return arguments.empty() ? 0 : static_cast<int>(arguments.size()) - 1;
 }
 
@@ -394,7 +379,7 @@ std::string ParamStr(int index)
 {
     if (index == 0)
         return Application->ExeName();
-    auto arguments = SplitCommandLine(GetCommandLineA());
+    auto arguments = SplitCommandLine(GetCommandLineA(), path::IsLeadByte);
     return index > 0 && static_cast<size_t>(index) < arguments.size() ? arguments[static_cast<size_t>(index)] : "";
 }
 

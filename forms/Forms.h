@@ -61,6 +61,9 @@ private:
 // exception display), the message loop and the exception display.
 class TApplication : public TObject {
 public:
+    // Installs the exception display for the window procedures of the layer.
+    TApplication();
+
     std::string Title;
     bool ShowMainForm = true;
 

@@ -1,8 +1,7 @@
 // The two settings kept between runs, in section SETTING of the INI file
-// beside the executable: ARC_FILE, the archive's full path (default empty:
-// no archive configured), and AUTO_EXIT, "ON" or "OFF" (default "OFF"). The
-// file is opened afresh at every access, so edits made while the program runs
-// count at the next load.
+// beside the executable (SettingsPath.h): ARC_FILE, the archive's full path
+// (default empty: no archive configured), and AUTO_EXIT, "ON" or "OFF"
+// (default "OFF").
 #pragma once
 
 #include <string>
@@ -16,9 +15,10 @@ struct StoredSettings {
     std::string autoExit = "OFF";
 };
 
-StoredSettings ReadSettings();
-
-// Writes ARC_FILE = name exactly as typed, then AUTO_EXIT = "ON" or "OFF".
-// Throws EIniFileException when the file cannot be written; the key after the
-// failing one is then not written.
-void SaveSettings(const std::string& name, bool exitTicked);
+// The two readers of AUTO_EXIT take its text differently, and both as the
+// program has always done: a drop ends the program only on exactly "ON", the
+// settings page ticks its box for anything but exactly "OFF". A hand-edited
+// "on" therefore shows a ticked box but does not end the program after a
+// drop, until OK writes "ON" back.
+bool AutoExitEndsAfterDrop(const std::string& autoExit);
+bool AutoExitTicksExitBox(const std::string& autoExit);

@@ -8,7 +8,7 @@
 
 inline std::string SettingsPathFor(const std::string& executablePath)
 {
-    path::PathParts parts = path::SplitPath(executablePath);
+    path::PathParts parts = path::SplitIntoParts(executablePath);
     parts.ext = "ini";
     return path::JoinPath(parts);
 }

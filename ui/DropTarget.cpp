@@ -2,8 +2,10 @@
 // is archived at once into the archive of the settings.
 #include "ui/MainForm.h"
 
-#include "app/Globals.h"
-#include "app/Reports.h"
+#include "common/AnsiText.h"
+#include "settings/Settings.h"
+#include "ui/Globals.h"
+#include "ui/Reports.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -12,35 +14,15 @@
 
 namespace {
 
-// A dropped path in the program's code page. A character the code page
-// cannot represent becomes '?', never a look-alike: '?' cannot occur in a real
-// file name, so the archive step knows such a path and refuses it, where a
-// best-fit look-alike would silently name another file and a '?' passed on
-// would act as a wildcard.
-std::string AnsiPath(std::wstring_view wide)
-{
-    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                   0, "?", nullptr);
-    std::string path(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), path.data(), size,
-                        "?", nullptr);
-    return path;
-}
-
-std::wstring WidePath(std::string_view ansi)
-{
-    int size = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), size);
-    return wide;
-}
-
 // Every dropped path, in the order of the drop, read from the block the
 // handle holds (DROPFILES, then the paths one after another, each ending in
 // a zero, a second zero after the last). Asking DragQueryFile for path i
 // walks past the i paths before it, which makes a drop of n paths cost n^2;
 // one walk reads them all. Paths in an ANSI block go through Unicode like the
-// others, so that both kinds of drop treat a character alike.
+// others, so that both kinds of drop treat a character alike. A character the
+// code page cannot represent becomes '?': it cannot occur in a real file name,
+// so the archive step knows such a path and refuses it, where a '?' passed on
+// would act as a wildcard.
 std::vector<std::string> DroppedPaths(HDROP drop)
 {
     std::vector<std::string> paths;
@@ -51,14 +33,14 @@ std::vector<std::string> DroppedPaths(HDROP drop)
     if (header->fWide) {
         for (const auto* p = reinterpret_cast<const wchar_t*>(files); *p;) {
             std::wstring_view wide(p);
-            paths.push_back(AnsiPath(wide));
+            paths.push_back(ansi::FromWide(wide).text);
             p += wide.size() + 1;
         }
     } else {
         for (const char* p = files; *p;) {
-            std::string_view ansi(p);
-            paths.push_back(AnsiPath(WidePath(ansi)));
-            p += ansi.size() + 1;
+            std::string_view text(p);
+            paths.push_back(ansi::FromWide(ansi::ToWide(text)).text);
+            p += text.size() + 1;
         }
     }
     GlobalUnlock(drop);
@@ -112,6 +94,6 @@ void TFormMain::ArchiveListedFiles()
             ShowArchiveFailure(Handle(), ArcFile, result.message);
     }
 
-    if (AutoExit == "ON")
+    if (AutoExitEndsAfterDrop(AutoExit))
         ExitRequested = 1;
 }

@@ -1,19 +1,43 @@
 // The form itself: its controls come from the form description
 // resources/MainForm.form; this file names them and wires the handlers, and
-// holds the handlers that concern both pages.
+// holds the handlers that concern both pages and the operations both run
+// modes use.
 #include "ui/MainForm.h"
 
-#include "app/Globals.h"
+#include "archive/ArchiverBinding.h"
 #include "forms/FormReader.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsPath.h"
+#include "ui/Globals.h"
+#include "ui/JobWindow.h"
+#include "ui/ProgramEnd.h"
 
 #include <shellapi.h>
 
-#include <cstdlib>
-
 TFormMain* FormMain = nullptr;
 
+namespace {
+
 // The files page is told apart by its Tag, as the description sets it.
-static constexpr int kFilesPageTag = 1;
+constexpr int kFilesPageTag = 1;
+
+// A handler's exception is shown and the program goes on, whichever way its
+// event comes. The form layer shows what a handler throws inside a window
+// procedure, but Ctrl+Tab changes the page from the message loop itself,
+// where an exception would leave the loop and so end the program.
+template <class Handler>
+TNotifyEvent Shown(Handler handler)
+{
+    return [handler](TObject* sender) {
+        try {
+            handler(sender);
+        } catch (...) {
+            Application->HandleException();
+        }
+    };
+}
+
+} // namespace
 
 TFormMain::TFormMain() : TForm("TFORMMAIN") {}
 
@@ -34,11 +58,11 @@ void TFormMain::Bind(TFormBinder& binder)
     binder.Field("CB_EXIT", CB_EXIT);
     binder.Field("LBL_message", LBL_message);
 
-    binder.Handler("FormCreate", [this](TObject* sender) { FormCreate(sender); });
-    binder.Handler("FormActivate", [this](TObject* sender) { FormActivate(sender); });
-    binder.Handler("BTN_OKClick", [this](TObject* sender) { BTN_OKClick(sender); });
-    binder.Handler("PageControlChange", [this](TObject* sender) { PageControlChange(sender); });
-    binder.Handler("DirectoryListBoxChange", [this](TObject* sender) { DirectoryListBoxChange(sender); });
+    binder.Handler("FormCreate", Shown([this](TObject* sender) { FormCreate(sender); }));
+    binder.Handler("FormActivate", Shown([this](TObject* sender) { FormActivate(sender); }));
+    binder.Handler("BTN_OKClick", Shown([this](TObject* sender) { BTN_OKClick(sender); }));
+    binder.Handler("PageControlChange", Shown([this](TObject* sender) { PageControlChange(sender); }));
+    binder.Handler("DirectoryListBoxChange", Shown([this](TObject* sender) { DirectoryListBoxChange(sender); }));
 }
 
 void TFormMain::WndProc(TMessage& Message)
@@ -58,7 +82,41 @@ void TFormMain::WndProc(TMessage& Message)
     // Only a drop sets the flag, so in practice the process ends right after
     // the drop message has been through normal dispatch.
     if (ExitRequested)
-        std::exit(0);
+        EndProgram(ProgramEnd::DropArchived);
+}
+
+void TFormMain::LoadSettings()
+{
+    StoredSettings settings = ReadSettings(SettingsPathFor(Application->ExeName()));
+    ArcFile = settings.arcFile;
+    AutoExit = settings.autoExit;
+}
+
+ArchiveJobResult TFormMain::RunArchiveJob(HWND window, const std::string& archivePath,
+                                          const std::vector<std::string>& paths)
+{
+    if (archivePath.empty())
+        return ArchiveJobResult{false, "圧縮ファイル名が設定されていません。"};
+    // The archive is made anew, so the library must not find the old one to
+    // add to. A missing one is fine; one that cannot be deleted (read-only,
+    // locked, no access) the library cannot replace either, and it says so.
+    DeleteFileA(archivePath.c_str());
+
+    struct JobFlag {
+        bool& flag;
+        explicit JobFlag(bool& f) : flag(f) { flag = true; }
+        ~JobFlag() { flag = false; }
+    } running(jobRunning_);
+    JobProgress progress;
+    ArchiveJobResult result;
+    RunJobWithWindow(window, progress,
+                     [&] { result = archive::RunArchiveJob(window, archivePath, paths, progress); });
+    return result;
+}
+
+std::string TFormMain::ParentDirectoryOf(const std::string& path)
+{
+    return archive::ParentDirectoryOf(path);
 }
 
 void TFormMain::FormActivate(TObject* /*Sender*/)

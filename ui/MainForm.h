@@ -43,17 +43,16 @@ protected:
     void Bind(TFormBinder& binder) override;
 
 private:
-    // Settings, archive job and path operations (app/, settings/, archive/).
+    // Start-up: the run mode, and the command-line run.
+    [[noreturn]] void RunFromCommandLine(const std::vector<std::string>& arguments);
+
+    // What both run modes and both pages use: the settings as last read, the
+    // archive job under the progress window, the folder of a path.
     void LoadSettings();
     ArchiveJobResult RunArchiveJob(HWND window, const std::string& archive, const std::vector<std::string>& paths);
-    ArchiverResult RunArchiver(HWND window, const std::string& command);
-    std::string ExpandLongPath(const std::string& path);
     std::string ParentDirectoryOf(const std::string& path);
-    std::string MemberNameOf(const std::string& path);
-    bool PathExists(const std::string& path);
-    void RunFromCommandLine(const std::vector<std::string>& arguments);
 
-    // The drop target and the settings page (ui/).
+    // The drop target and the settings page.
     void HandleDroppedFiles(TMessage& Message);
     void ArchiveListedFiles();
     void UpdateArchiveNameFromDirectory();

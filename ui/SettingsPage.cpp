@@ -2,11 +2,12 @@
 // the edit, and the auto-exit box; OK stores them and ends the program.
 #include "ui/MainForm.h"
 
-#include "app/Globals.h"
 #include "common/PathSplit.h"
 #include "settings/Settings.h"
-
-#include <cstdlib>
+#include "settings/SettingsFile.h"
+#include "settings/SettingsPath.h"
+#include "ui/Globals.h"
+#include "ui/ProgramEnd.h"
 
 void TFormMain::DirectoryListBoxChange(TObject* /*Sender*/)
 {
@@ -30,12 +31,12 @@ void TFormMain::LoadSettingsIntoControls()
     // then replaces the name just set through DirectoryListBoxChange. A folder
     // that cannot be entered throws, and the rest of the page stays as it is.
     DirectoryListBox->SetDirectory(ParentDirectoryOf(ArcFile));
-    CB_EXIT->SetChecked(AutoExit != "OFF");
+    CB_EXIT->SetChecked(AutoExitTicksExitBox(AutoExit));
 }
 
 void TFormMain::BTN_OKClick(TObject* /*Sender*/)
 {
     // A write that fails throws; the program then stays open for another try.
-    SaveSettings(Edit_FileName->Text(), CB_EXIT->Checked());
-    std::exit(0);
+    SaveSettings(SettingsPathFor(Application->ExeName()), Edit_FileName->Text(), CB_EXIT->Checked());
+    EndProgram(ProgramEnd::SettingsSaved);
 }

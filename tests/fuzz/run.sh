@@ -1,17 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target with clang and runs it for SECONDS (default 60),
-# seeded with a few real archives, commands and -lh5- streams. Not part of
-# make test: a fuzzing run finds things over minutes, not in a test suite's
-# budget.
+# Runs the libFuzzer target FUZZER (built by make fuzz) for SECONDS (default
+# 60), seeded with a few real archives, commands and -lh5- streams; the corpus
+# grows beside the target. Not part of make test: a fuzzing run finds things
+# over minutes, not in a test suite's budget.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
-out=$src/build/fuzz
-seconds=${1:-60}
+fuzzer=${1:?usage: run.sh FUZZER [SECONDS]}
+seconds=${2:-60}
+out=$(dirname "$fuzzer")
 mkdir -p "$out/corpus"
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined \
-  -I"$src/unlha32/core" -I"$src/unlha32/core/lh5" -I"$src/tests/unit" \
-  "$src"/unlha32/core/*.cpp "$src"/unlha32/core/lh5/*.cpp "$src/tests/fuzz/ArchiveInputFuzz.cpp" \
-  -o "$out/archive_input_fuzz" -pthread
 # Seeds: archives from jlha (levels 0, 1, 2) behind the selector byte 0, a
 # command behind selector 1, the -lh5- data of jlha's members behind selector
 # 2 (with their original size and a piece size) and plain text behind 3.
@@ -42,4 +39,4 @@ while pos + 22 <= len(data) and data[pos] != 0:
     pos += size + packed
 PY
 { printf '\x03'; cat "$seed/readme.txt"; } >"$out/corpus/round-trip"
-"$out/archive_input_fuzz" -max_total_time="$seconds" -max_len=4096 "$out/corpus"
+"$fuzzer" -max_total_time="$seconds" -max_len=4096 "$out/corpus"

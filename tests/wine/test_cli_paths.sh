@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # How command-line paths become members: short names, relative paths, blanks
-# in the archive path and the base folder, and many files in several batches.
+# in the archive path and the base folder, many files in several batches, and
+# wildcards.
 source "$(dirname "$0")/lib.sh"
 
 # A short (8.3) path yields the member under its long name; a relative path
@@ -54,5 +55,28 @@ check_eq "batches within 260 bytes" 0 "$too_long"
 check_eq "every member once" "$(ls "$D/in" | sort)" \
   "$(recorded_commands "$D" | sed "s|^a -rxa1 .*\\\\in\\\\  ||" | tr ' ' '\n' | grep . | sort)"
 same_tree "sixty files in batches" "$D/in" "$D/arc.lzh"
+
+# A wildcard argument stands for what it matches in the folder it names, each
+# match as if it had been named (a folder with everything in it), and nothing
+# from the folders below: sent on as a pattern, the library would match it in
+# every subfolder too, as every command recurses.
+D=$(case_dir cli_wildcard)
+use_recorder "$D"
+W=$(winpath "$D")
+mkdir -p "$D/in/Sub" "$D/in/Notes.txt"
+printf 'a' >"$D/in/a.txt"
+printf 'b' >"$D/in/b.txt"
+printf 'c' >"$D/in/c.bin"
+printf 'deep' >"$D/in/Sub/deep.txt"
+printf 'inner' >"$D/in/Notes.txt/inner.bin"
+write_settings "$D" "$W\\arc.lzh"
+start_program "$D" "$W\\in\\*.txt"
+driver msgbox 情報 >/dev/null
+wait_program; check_eq "exit status" 0 $?
+check_eq "each match a member" "a -rxa1 $W\\arc.lzh  $W\\in\\  Notes.txt\\*.* a.txt b.txt" "$(recorded_commands "$D")"
+check_eq "archive members" "Notes.txt/
+Notes.txt/inner.bin
+a.txt
+b.txt" "$(archive_names "$D/arc.lzh")"
 
 finish

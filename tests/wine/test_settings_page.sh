@@ -93,23 +93,32 @@ wait_program
 
 # A stored archive whose folder is missing: the platform's input/output error
 # in the application's exception display; the page stops filling there (the
-# stored path stays in the field, the exit box is not updated, drops stay off).
-D=$(case_dir settings_missing_folder)
-W=$(winpath "$D")
-write_settings "$D" "$W\\gone\\Mine.lzh" OFF
-start_program "$D"
-driver window || fail "no window"
-driver ui-tab 1 &
-picking=$!
-check_eq "missing folder: exception display" "ﾌｧｲﾙが見つかりません." \
-  "$(driver msgbox Sorvani | sjis_to_utf8 | tr -d '\r')"
-wait "$picking"
-check_eq "the stored path stays in the field" "$W\\gone\\Mine.lzh" "$(edit_text)"
-check_eq "exit box not updated" "1" "$(exit_ticked)"
-check_eq "drops stay off" "acceptfiles=0" "$(driver ui-window | tr -d '\r' | grep '^acceptfiles=')"
-driver window 500 || fail "the window went away after the error"
-driver close
-wait_program; check_eq "exit status after close" 0 $?
+# stored path stays in the field, the exit box is not updated, drops stay off)
+# and the program goes on. The same whether the page is picked by its tab or
+# by Ctrl+Tab: the key changes the page from the message loop, outside the
+# window procedure that shows a click's exception, and once ended the program.
+for how in tab ctrl+tab; do
+  D=$(case_dir "settings_missing_folder_${how/+/_}")
+  W=$(winpath "$D")
+  write_settings "$D" "$W\\gone\\Mine.lzh" OFF
+  start_program "$D"
+  driver window || fail "$how: no window"
+  if [ "$how" = tab ]; then driver ui-tab 1 & else driver ui-key ctrl+tab & fi
+  picking=$!
+  check_eq "$how, missing folder: exception display" "ﾌｧｲﾙが見つかりません." \
+    "$(driver msgbox Sorvani | sjis_to_utf8 | tr -d '\r')"
+  wait "$picking"
+  check_eq "$how: the stored path stays in the field" "$W\\gone\\Mine.lzh" "$(edit_text)"
+  check_eq "$how: exit box not updated" "1" "$(exit_ticked)"
+  check_eq "$how: drops stay off" "acceptfiles=0" "$(driver ui-window | tr -d '\r' | grep '^acceptfiles=')"
+  driver window 500 || fail "$how: the window went away after the error"
+  # Still in use: the keys go on working, and the files page takes drops again.
+  driver ui-key ctrl+tab
+  check_eq "$how: back on the files page" "acceptfiles=1 page=0 " \
+    "$(driver ui-window | tr -d '\r' | grep -E '^(page|acceptfiles)=' | tr '\n' ' ')"
+  driver close
+  wait_program; check_eq "$how: exit status after close" 0 $?
+done
 
 # A settings file that cannot be written: the error in the exception display,
 # the window stays, and OK works once the file is writable again.

@@ -74,7 +74,7 @@ std::vector<std::string> SplitExtFolders(const CodePage& cp, const std::string& 
     size_t start = 0;
     while (start <= data.size()) {
         size_t end = std::min(data.find('\xFF', start), data.size());
-        for (std::string& part : SplitPath(cp, std::string_view(data).substr(start, end - start)))
+        for (std::string& part : SplitIntoComponents(cp, std::string_view(data).substr(start, end - start)))
             folders.push_back(std::move(part));
         start = end + 1;
     }
@@ -150,7 +150,8 @@ bool ParseLevel0Or1(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t 
         return false;
     if (!ChecksumMatches(b))
         return false;
-    std::vector<std::string> parts = SplitPath(cp, std::string(reinterpret_cast<const char*>(&b[22]), nameSize));
+    std::vector<std::string> parts =
+        SplitIntoComponents(cp, std::string(reinterpret_cast<const char*>(&b[22]), nameSize));
     std::string baseName;
     if (!out.isFolder && !parts.empty()) {
         baseName = std::move(parts.back());

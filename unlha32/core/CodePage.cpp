@@ -26,7 +26,7 @@ size_t CodePage::CharLength(std::string_view text, size_t pos) const
     return 1;
 }
 
-std::vector<std::string> SplitPath(const CodePage& cp, std::string_view path)
+std::vector<std::string> SplitIntoComponents(const CodePage& cp, std::string_view path)
 {
     std::vector<std::string> components;
     std::string current;

@@ -34,7 +34,7 @@ inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Components of a path split at real separators; empty components (doubled
 // or trailing separators) are dropped. A leading drive "C:" stays a component.
-std::vector<std::string> SplitPath(const CodePage& cp, std::string_view path);
+std::vector<std::string> SplitIntoComponents(const CodePage& cp, std::string_view path);
 
 // Whether the path's last character is a real separator.
 bool EndsWithSeparator(const CodePage& cp, std::string_view path);

@@ -32,7 +32,7 @@ MemberHeader HeaderFor(const NewMember& m, bool keepAttributes)
 std::vector<std::string> SafeComponents(const CodePage& cp, std::string_view path)
 {
     std::vector<std::string> parts;
-    std::vector<std::string> raw = SplitPath(cp, path);
+    std::vector<std::string> raw = SplitIntoComponents(cp, path);
     for (size_t i = 0; i < raw.size(); ++i) {
         std::string part = std::move(raw[i]);
         // C:x.txt is x.txt in drive C:'s current folder; only the first

@@ -30,7 +30,7 @@ public:
     static std::string Native(const std::string& path)
     {
         std::string native;
-        for (const std::string& part : SplitPath(CodePage::Cp932(), path))
+        for (const std::string& part : SplitIntoComponents(CodePage::Cp932(), path))
             native += "/" + part;
         return native.empty() ? "/" : native;
     }
@@ -43,7 +43,7 @@ public:
             absolute = std::string(getcwd(cwd, sizeof cwd)) + "/" + path;
         }
         std::vector<std::string> parts;
-        for (std::string& p : SplitPath(CodePage::Cp932(), absolute)) {
+        for (std::string& p : SplitIntoComponents(CodePage::Cp932(), absolute)) {
             if (p == ".")
                 continue;
             if (p == "..") {

@@ -70,7 +70,7 @@ bool ReadAlike(const std::string& path)
             parts.push_back(path.substr(start, end - start));
         start = end + 1;
     }
-    return lha::SplitPath(lha::CodePage::Cp932(), path) == parts;
+    return lha::SplitIntoComponents(lha::CodePage::Cp932(), path) == parts;
 }
 
 }  // namespace

@@ -110,6 +110,39 @@ TEST_F(ArchiveJobTest, BlanksInArchiveAndBaseAreQuoted)
                 ElementsAre("a -rxa1 \"C:\\My Out\\arc.lzh\"  \"C:\\Program Files\\\"  \"Report 1998.txt\""));
 }
 
+// A pattern (from the command line) stands for its matches in its own folder,
+// each as if it had been named. Sent on as a pattern, the library would match
+// it in every folder below too, as every command recurses: C:\Work\*.txt
+// would take Docs\x.txt.
+TEST_F(ArchiveJobTest, APatternStandsForItsMatchesInItsFolderOnly)
+{
+    const std::string p = "a -rxa1 C:\\o.lzh  ";
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        std::string command;
+        size_t members;
+    } cases[] = {
+        {"files of one kind", {"C:\\Work\\*.txt"}, p + "C:\\Work\\  \"My File.txt\" a.txt b.txt", 3},
+        {"any case, stored by long names", {"c:\\WORK\\*.TXT"}, p + "c:\\Work\\  \"My File.txt\" a.txt b.txt", 3},
+        {"folders whole, dot files too",
+         {"C:\\Work\\*"},
+         p + "C:\\Work\\  .profile Docs\\*.* \"My File.txt\" Old.Files\\*.* a.txt b.txt",
+         6},
+        {"beside a named path",
+         {"C:\\Work\\Docs\\x.txt", "C:\\Work\\?.txt"},
+         p + "C:\\Work\\  Docs\\x.txt a.txt b.txt",
+         3},
+        {"no match, as a missing path", {"C:\\Work\\*.doc"}, p + "C:\\Work\\ ", 0},
+    };
+    for (const Case& c : cases) {
+        ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", c.paths);
+        EXPECT_THAT(plan.commands, ElementsAre(c.command)) << c.what;
+        EXPECT_EQ(plan.memberCount, c.members) << c.what;
+        EXPECT_TRUE(plan.problems.empty()) << c.what;
+    }
+}
+
 TEST_F(ArchiveJobTest, MissingPathsAreSkippedAndTheBaseComesFromTheFirstThatExists)
 {
     ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {"C:\\Gone\\x.txt", "C:\\Work\\a.txt", "C:\\Work\\no.txt"});

@@ -1,7 +1,7 @@
 // An in-memory file system for the job builder: entries are added by their
 // long path, optionally with an 8.3 alias for each component, and found the
 // way a find-first-file search finds them (by long or short name, ASCII case
-// ignored, '*' and '?' in the last component).
+// ignored, '*' and '?' in the last component), one or all of them.
 #pragma once
 
 #include "archive/ArchiveJob.h"
@@ -32,7 +32,7 @@ public:
         for (size_t i = 0; i < parts.size(); ++i) {
             const Node* next = nullptr;
             for (const auto& [name, child] : node->children) {
-                if (Matches(parts[i], name) || (aliases_.count(name) && Matches(parts[i], aliases_.at(name)))) {
+                if (Named(parts[i], name)) {
                     next = &child;
                     break;
                 }
@@ -47,6 +47,24 @@ public:
             node = next;
         }
         return std::nullopt;
+    }
+
+    std::vector<archive::FoundEntry> FindAll(const std::string& query) const override
+    {
+        std::vector<std::string> parts = Components(query);
+        std::vector<archive::FoundEntry> found;
+        const Node* folder = &root_;
+        for (size_t i = 0; folder && i + 1 < parts.size(); ++i) {
+            auto next = std::find_if(folder->children.begin(), folder->children.end(),
+                                     [&](const auto& child) { return Named(parts[i], child.first); });
+            folder = next == folder->children.end() ? nullptr : &next->second;
+        }
+        if (!folder || parts.size() < 2)
+            return found;
+        for (const auto& [name, child] : folder->children)
+            if (Named(parts.back(), name))
+                found.push_back(archive::FoundEntry{child.name, child.isDirectory});
+        return found;
     }
 
     mutable int finds = 0;
@@ -73,6 +91,12 @@ private:
     }
 
     static bool Matches(const std::string& pattern, const std::string& name) { return Glob(pattern, 0, name, 0); }
+
+    // By its long name or its 8.3 alias, as the find functions look.
+    bool Named(const std::string& pattern, const std::string& name) const
+    {
+        return Matches(pattern, name) || (aliases_.count(name) && Matches(pattern, aliases_.at(name)));
+    }
 
     // As the find functions match: '*' and '?' per character, ASCII case
     // ignored, a double-byte character compared whole (ア is 83 41: its

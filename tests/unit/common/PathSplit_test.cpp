@@ -4,7 +4,7 @@
 
 using path::JoinPath;
 using path::PathParts;
-using path::SplitPath;
+using path::SplitIntoParts;
 
 namespace {
 
@@ -36,19 +36,19 @@ const SplitCase kSplitCases[] = {
     {"表\\", "", "表\\", "", ""},
 };
 
-class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
+class SplitIntoPartsTest : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitPathTest, SplitsIntoFourPiecesAndJoinsBack)
+TEST_P(SplitIntoPartsTest, SplitsIntoFourPiecesAndJoinsBack)
 {
     const SplitCase& c = GetParam();
-    PathParts parts = SplitPath(c.path);
+    PathParts parts = SplitIntoParts(c.path);
     EXPECT_EQ(parts.drive, c.drive);
     EXPECT_EQ(parts.dir, c.dir);
     EXPECT_EQ(parts.name, c.name);
     EXPECT_EQ(parts.ext, c.ext);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, SplitPathTest, ::testing::ValuesIn(kSplitCases));
+INSTANTIATE_TEST_SUITE_P(Paths, SplitIntoPartsTest, ::testing::ValuesIn(kSplitCases));
 
 TEST(JoinPath, AddsSeparatorAndDotOnlyWhereMissing)
 {
@@ -85,6 +85,33 @@ TEST(PathChars, OnlyARealSeparatorIsTakenOffTheEnd)
     EXPECT_EQ(path::WithoutTrailingSeparator("C:\\資料表"), "C:\\資料表");
     EXPECT_EQ(path::WithoutTrailingSeparator("C:\\ソ\\"), "C:\\ソ");
     EXPECT_EQ(path::WithoutTrailingSeparator(""), "");
+}
+
+TEST(PathChars, ADriveRootKeepsItsSeparator)
+{
+    EXPECT_EQ(path::WithoutTrailingSeparatorExceptRoot("C:\\"), "C:\\");
+    EXPECT_EQ(path::WithoutTrailingSeparatorExceptRoot("C:\\Data\\"), "C:\\Data");
+    EXPECT_EQ(path::WithoutTrailingSeparatorExceptRoot("C:\\Data"), "C:\\Data");
+    EXPECT_EQ(path::WithoutTrailingSeparatorExceptRoot("C:\\ソ"), "C:\\ソ");
+}
+
+TEST(InFolder, OneBackslashBetweenFolderAndName)
+{
+    EXPECT_EQ(path::InFolder("C:\\Data", "a.txt"), "C:\\Data\\a.txt");
+    EXPECT_EQ(path::InFolder("C:\\", "*"), "C:\\*");
+    EXPECT_EQ(path::InFolder("", "C:\\"), "C:\\");
+    // 表 ends in the byte of '\', which must not pass for a separator.
+    EXPECT_EQ(path::InFolder("C:\\資料表", "a.txt"), "C:\\資料表\\a.txt");
+    EXPECT_EQ(path::InFolder("C:\\資料表\\", "a.txt"), "C:\\資料表\\a.txt");
+}
+
+TEST(FoldersFromRoot, RootThenEachFolder)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(path::FoldersFromRoot("C:\\A\\B"), (V{"C:\\", "A", "B"}));
+    EXPECT_EQ(path::FoldersFromRoot("C:\\"), (V{"C:\\"}));
+    EXPECT_EQ(path::FoldersFromRoot("C:\\ソフト\\資料表\\x"), (V{"C:\\", "ソフト", "資料表", "x"}));
+    EXPECT_EQ(path::FoldersFromRoot("C:\\A\\\\B\\"), (V{"C:\\", "A", "B"}));
 }
 
 } // namespace

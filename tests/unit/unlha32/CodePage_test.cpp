@@ -12,11 +12,11 @@ const std::string kSo = "\x83\x5C";
 TEST(CodePage, SplitsOnlyAtRealSeparators)
 {
     using V = std::vector<std::string>;
-    EXPECT_EQ((V{kSo + "ft", kHyo + ".txt"}), lha::SplitPath(cp, kSo + "ft\\" + kHyo + ".txt"));
-    EXPECT_EQ((V{"C:", "Work", kHyo}), lha::SplitPath(cp, "C:\\Work\\\\" + kHyo + "\\"));
-    EXPECT_EQ((V{"a", "b"}), lha::SplitPath(cp, "/a/b/"));
+    EXPECT_EQ((V{kSo + "ft", kHyo + ".txt"}), lha::SplitIntoComponents(cp, kSo + "ft\\" + kHyo + ".txt"));
+    EXPECT_EQ((V{"C:", "Work", kHyo}), lha::SplitIntoComponents(cp, "C:\\Work\\\\" + kHyo + "\\"));
+    EXPECT_EQ((V{"a", "b"}), lha::SplitIntoComponents(cp, "/a/b/"));
     // Read as single bytes, the same text splits inside the characters.
-    EXPECT_EQ(4u, lha::SplitPath(lha::CodePage::SingleByte(), kSo + "ft\\" + kHyo + ".txt").size());
+    EXPECT_EQ(4u, lha::SplitIntoComponents(lha::CodePage::SingleByte(), kSo + "ft\\" + kHyo + ".txt").size());
 }
 
 TEST(CodePage, EndsWithSeparatorIgnoresTrailBytes)

@@ -347,7 +347,7 @@ private:
     {
         std::string absolute = IsAbsolutePath(path) ? path : JoinPath(cp_, cwd, path);
         std::vector<std::string> parts;
-        for (std::string& p : SplitPath(cp_, absolute)) {
+        for (std::string& p : SplitIntoComponents(cp_, absolute)) {
             if (p == ".")
                 continue;
             if (p == "..") {

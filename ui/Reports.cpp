@@ -1,4 +1,4 @@
-#include "app/Reports.h"
+#include "ui/Reports.h"
 
 void ShowArchiveCreated(HWND owner, const std::string& arcFile)
 {

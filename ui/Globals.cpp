@@ -1,4 +1,4 @@
-#include "app/Globals.h"
+#include "ui/Globals.h"
 
 std::string ArcFile;
 std::string AutoExit = "OFF";

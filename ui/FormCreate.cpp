@@ -1,14 +1,15 @@
 // Start-up: the run mode is chosen once, while the form is created and before
 // any message is processed.
-#include "app/Globals.h"
-#include "app/Reports.h"
+#include "ui/MainForm.h"
+
 #include "forms/Forms.h"
 #include "forms/SysUtils.h"
-#include "ui/MainForm.h"
+#include "ui/Globals.h"
+#include "ui/ProgramEnd.h"
+#include "ui/Reports.h"
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,8 @@ void TFormMain::RunFromCommandLine(const std::vector<std::string>& arguments)
     ArchiveJobResult result = RunArchiveJob(window, ArcFile, paths);
     if (result.succeeded) {
         ShowArchiveCreated(window, ArcFile);
-        std::exit(0);
+        EndProgram(ProgramEnd::ArchiveCreated);
     }
     ShowArchiveFailure(window, ArcFile, result.message);
-    std::exit(1);
+    EndProgram(ProgramEnd::ArchiveFailed);
 }
