@@ -187,15 +187,29 @@ measure_set() {
     rss_kb=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$work/time.log")
 
     python3 - "$work/times.json" "$name" "$load" "$bytes_in" "$ours_size" "$jlha_size" "$gzip_size" "$rss_kb" \
-        "${#files[@]}" <<'PY'
-import json, sys
+        "${#files[@]}" "$work/ours.lzh" "$work/jlha.lzh" <<'PY'
+import json, struct, sys
 times = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 name, load = sys.argv[2], sys.argv[3]
-bytes_in, ours, jlha, gz, rss_kb, count = map(int, sys.argv[4:])
+bytes_in, ours, jlha, gz, rss_kb, count = map(int, sys.argv[4:10])
+
+def packed_total(path):
+    # Sum of the members' packed sizes (level-2 headers: total header size at
+    # offset 0, packed size at 7): the compressed data without the headers.
+    data, pos, total = open(path, "rb").read(), 0, 0
+    while pos < len(data) and data[pos] != 0:
+        header = struct.unpack_from("<H", data, pos)[0]
+        packed = struct.unpack_from("<I", data, pos + 7)[0]
+        total += packed
+        pos += header + packed
+    return total
+
+ours_data, jlha_data = packed_total(sys.argv[10]), packed_total(sys.argv[11])
 t = {n: times[n]["mean"] for n in ("lzhpack", "jlha", "gzip")}
 sd = {n: times[n]["stddev"] or 0.0 for n in t}
 print(f"== {name}: {count} files, {bytes_in} bytes (round trip with lhasa: ok; load average {load})")
 print(f"size   lzhpack {ours} bytes   jlha a {jlha} bytes   ratio {ours / jlha:.4f} (target <= 0.97)")
+print(f"       data alone (headers left out): lzhpack {ours_data}   jlha {jlha_data}   ratio {ours_data / jlha_data:.4f}")
 print(f"       gzip -6 (per file, for reference) {gz} bytes")
 for n in ("lzhpack", "jlha", "gzip"):
     print(f"time   {n:8s} {t[n] * 1000:8.1f} ms +- {sd[n] * 1000:.1f}")

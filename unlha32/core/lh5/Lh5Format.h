@@ -8,6 +8,8 @@
 // prefix code; decoders differ on anything else (see Lh5BlockWriter.h).
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,16 +41,14 @@ inline constexpr uint32_t kMaxBlockTokens = 65535;    // a count of 0 is rejecte
 constexpr int MatchSymbol(uint32_t length) { return kLiteralCount + int(length - kMinMatch); }
 
 // P symbol of a distance: the bit length of distance - 1.
-constexpr int DistanceSymbol(uint32_t distance)
-{
-    uint32_t v = distance - 1;
-    int bits = 0;
-    while (v != 0) {
-        ++bits;
-        v >>= 1;
-    }
-    return bits;
-}
+constexpr int DistanceSymbol(uint32_t distance) { return int(std::bit_width(distance - 1)); }
+// The same as a table, for the parser's inner loop (a load instead of a bit scan).
+inline constexpr auto kDistanceSymbols = [] {
+    std::array<uint8_t, kWindowSize + 1> table{};
+    for (uint32_t distance = 1; distance <= kWindowSize; ++distance)
+        table[distance] = uint8_t(DistanceSymbol(distance));
+    return table;
+}();
 // Extra bits sent after P symbol k: the low k - 1 bits (the leading 1 is implied).
 constexpr int DistanceExtraBits(int symbol) { return symbol >= 2 ? symbol - 1 : 0; }
 

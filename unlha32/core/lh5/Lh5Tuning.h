@@ -37,9 +37,13 @@ struct Tuning {
     bool pipeline;
     uint32_t pipelineMinChunks;
     // A chunk in which fewer than this many positions per thousand start a
-    // 4-byte repeat (RepeatProbe.h) is sent as literals, without finding
+    // 3-byte repeat (RepeatProbe.h) is sent as literals, without finding
     // matches or parsing; 0 turns the probe off.
     uint32_t literalOnlyPermille;
+    // The probe is not taken on a chunk that follows one whose positions had
+    // at least this many matches per thousand (matches are counted, not
+    // positions; compressed data has next to none); 0 probes every chunk.
+    uint32_t skipProbePermille;
 
     bool operator==(const Tuning&) const = default;
 };
@@ -64,6 +68,7 @@ inline constexpr Tuning kDefaultTuning{
     .pipeline = true,
     .pipelineMinChunks = 16,
     .literalOnlyPermille = 5,
+    .skipProbePermille = 250,
 };
 
 }  // namespace lha::lh5

@@ -33,6 +33,8 @@
 // strings cost a full chain walk per position.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #if defined(__SSE2__)
@@ -65,29 +67,69 @@ public:
             heads_[i] = kNone;
     }
 
-    // Inserts pos and writes its matches (ascending length) to out, which must
-    // hold maxLength entries. Returns how many.
-    uint32_t FindMatches(int32_t pos, uint32_t maxLength, uint32_t niceLength, uint32_t maxDepth, Match* out)
+    // Finds the matches of every position in [start, end) of the buffer,
+    // whose data ends at size: those of position start + i go to
+    // out[begin[i] .. begin[i + 1]) (begin holds end - start + 1 entries, out
+    // maxDepth per position). Lengths stop at maxMatch and at the end of the
+    // data. A match of niceLength, or one reaching the end of the data, is
+    // taken as it is: the positions it covers inside the range are inserted
+    // but not searched, and get no matches. Returns the number of matches.
+    uint32_t FindRange(size_t start, size_t end, size_t size, uint32_t maxMatch, uint32_t niceLength,
+                       uint32_t maxDepth, Match* out, uint32_t* begin)
     {
-        return Insert<true>(pos, maxLength, niceLength, maxDepth, out);
+        // Everything the walk touches is in locals: stores into the tables
+        // could otherwise alias members, which the compiler would reload at
+        // every node.
+        const uint8_t* const buffer = buffer_;
+        int32_t* const heads = heads_.get();
+        int32_t* const children = children_.get();
+        const size_t n = end - start;
+        uint32_t used = 0;
+        size_t i = 0;
+        while (i < n) {
+            const size_t pos = start + i;
+            begin[i] = used;
+            ++i;
+            const size_t ahead = size - pos;
+            if (ahead < kMinLength)
+                continue;
+            const uint32_t maxLength = uint32_t(ahead < maxMatch ? ahead : maxMatch);
+            const uint32_t count =
+                Insert<true>(buffer, heads, children, int32_t(pos), maxLength, niceLength, maxDepth, out + used);
+            used += count;
+            if (count == 0 || out[used - 1].length < (niceLength < maxLength ? niceLength : maxLength))
+                continue;
+            const size_t skipEnd = std::min(n, i - 1 + out[used - 1].length);
+            for (; i < skipEnd; ++i) {
+                begin[i] = used;
+                const size_t p = start + i;
+                if (size - p >= kMinLength)
+                    Insert<false>(buffer, heads, children, int32_t(p), uint32_t(std::min<size_t>(maxMatch, size - p)),
+                                  niceLength, maxDepth, nullptr);
+            }
+        }
+        begin[n] = used;
+        return used;
     }
 
-    // Inserts pos without reporting matches (for dictionary bytes and the
-    // inside of matches already chosen).
+    // Inserts pos without reporting matches (for dictionary bytes).
     void Skip(int32_t pos, uint32_t maxLength, uint32_t niceLength, uint32_t maxDepth)
     {
-        Insert<false>(pos, maxLength, niceLength, maxDepth, nullptr);
+        Insert<false>(buffer_, heads_.get(), children_.get(), pos, maxLength, niceLength, maxDepth, nullptr);
     }
 
 private:
     static constexpr int32_t kNone = INT32_MIN / 2;
+    static constexpr uint32_t kMinLength = 3;   // the shortest match reported; also the hashed bytes
     static constexpr uint32_t kSlotMask = 2 * Window - 1;
     static_assert((Window & (Window - 1)) == 0, "window must be a power of two");
 
-    uint32_t Hash(const uint8_t* p) const
+    // Reads one byte past the three it hashes (within the buffer's slack).
+    static uint32_t Hash(const uint8_t* p)
     {
-        uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        return (v * 0x9E3779B1u) >> (32 - kHashBits);
+        uint32_t v;
+        __builtin_memcpy(&v, p, 4);
+        return ((v & 0x00FFFFFFu) * 0x9E3779B1u) >> (32 - kHashBits);
     }
 
     static uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t start, uint32_t limit)
@@ -135,35 +177,44 @@ private:
         return len;
     }
 
+    // Inserts pos; with Report, writes its matches (ascending length) to out,
+    // which must hold maxDepth entries, and returns how many.
     template <bool Report>
-    uint32_t Insert(int32_t pos, uint32_t maxLength, uint32_t niceLength, uint32_t maxDepth, Match* out)
+    static uint32_t Insert(const uint8_t* buffer, int32_t* heads, int32_t* children, int32_t pos,
+                           uint32_t maxLength, uint32_t niceLength, uint32_t maxDepth, Match* out)
     {
-        const uint8_t* in = buffer_ + pos;
-        int32_t& head = heads_[Hash(in)];
+        // The walk keeps few values live (two more would spill to the stack
+        // at every node): a candidate is addressed by its distance back from
+        // the input, and the window check is on that distance too (kNone is
+        // far more than Window back from any position).
+        const uint8_t* const in = buffer + pos;
+        int32_t& head = heads[Hash(in)];
         int32_t cur = head;
         head = pos;
-        int32_t* pendingLess = &children_[2 * (uint32_t(pos) & kSlotMask)];
+        int32_t* pendingLess = &children[2 * (uint32_t(pos) & kSlotMask)];
         int32_t* pendingGreater = pendingLess + 1;
-        const int32_t cutoff = pos - int32_t(Window);
         if (niceLength > maxLength)
             niceLength = maxLength;
-        uint32_t found = 0;
+        Match* next = out;
         uint32_t bestLength = 0;
         uint32_t lessLength = 0, greaterLength = 0, len = 0;
-        while (cur >= cutoff && maxDepth-- != 0) {
-            const uint8_t* candidate = buffer_ + cur;
-            int32_t* node = &children_[2 * (uint32_t(cur) & kSlotMask)];
+        while (maxDepth-- != 0) {
+            const uint32_t distance = uint32_t(pos - cur);
+            if (distance > Window)
+                break;
+            const uint8_t* candidate = in - distance;
+            int32_t* node = &children[2 * (uint32_t(cur) & kSlotMask)];
             if (candidate[len] == in[len]) {
                 len = CommonLength(candidate, in, len + 1, maxLength);
-                if (Report && len > bestLength && len >= 3) {
-                    out[found++] = Match{uint16_t(len), uint16_t(pos - cur)};
-                }
-                if (len > bestLength)
+                if (len > bestLength) {
+                    if (Report && len >= kMinLength)
+                        *next++ = Match{uint16_t(len), uint16_t(distance)};
                     bestLength = len;
+                }
                 if (len >= niceLength) {
                     *pendingLess = node[0];
                     *pendingGreater = node[1];
-                    return found;
+                    return uint32_t(next - out);
                 }
             }
             if (candidate[len] < in[len]) {
@@ -184,7 +235,7 @@ private:
         }
         *pendingLess = kNone;
         *pendingGreater = kNone;
-        return found;
+        return uint32_t(next - out);
     }
 
     const uint8_t* buffer_ = nullptr;

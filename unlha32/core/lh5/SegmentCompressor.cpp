@@ -18,6 +18,10 @@ constexpr uint32_t kCostScale = 16;
 // once in a chunk would cost, so a new symbol is neither free nor banned.
 constexpr uint32_t kUnusedCCost = 13 * kCostScale;
 constexpr uint32_t kUnusedPCost = 7 * kCostScale;
+// Parse keys: a price above, a length (0 for a literal) in the low bits.
+constexpr int kLengthBits = 9;
+constexpr uint64_t kLengthMask = (uint64_t(1) << kLengthBits) - 1;
+static_assert(kMaxMatch <= kLengthMask);
 
 int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
 
@@ -27,8 +31,6 @@ struct SegmentCompressor::CostModel {
     uint32_t literal[kLiteralCount];
     uint32_t length[kMaxMatch + 1];
     uint32_t distanceSymbol[kNP];   // P code plus the extra bits
-
-    uint32_t Distance(uint32_t distance) const { return distanceSymbol[BitLength(distance - 1)]; }
 
     // A start for data with no statistics yet: literals near 8.5 bits, short
     // matches cheap, longer ones dearer, near distances cheaper than far ones.
@@ -90,6 +92,7 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
     out.finalBlock.clear();
     BitWriter writer;
     finder_->Reset(buffer);
+    previousMatchRich_ = false;
     const size_t historyStart = historySize > kWindowSize ? historySize - kWindowSize : 0;
     const size_t chunkCount = (size - historySize + tuning_.chunkSize - 1) / tuning_.chunkSize;
 
@@ -209,7 +212,13 @@ void SegmentCompressor::InsertHistory(size_t historyStart, size_t historySize)
 void SegmentCompressor::FindChunkMatches(size_t start, size_t end, ChunkMatches& out)
 {
     const size_t n = end - start;
-    if (tuning_.literalOnlyPermille != 0) {
+    // Right after a chunk rich in matches the probe is not taken: data that
+    // repeats itself tends to go on doing so, and a chunk of compressed bytes
+    // that follows is only parsed in vain (the next chunk is probed again).
+    const bool probe = tuning_.literalOnlyPermille != 0 && !previousMatchRich_;
+    out.literalOnly = false;
+    previousMatchRich_ = false;
+    if (probe) {
         const size_t lookBack = start > kWindowSize ? start - kWindowSize : 0;
         const size_t repeats = probe_.CountRepeats(buffer_, lookBack, start, end);
         out.literalOnly = repeats * 1000 < n * tuning_.literalOnlyPermille;
@@ -222,41 +231,21 @@ void SegmentCompressor::FindChunkMatches(size_t start, size_t end, ChunkMatches&
         out.matches.reset(new Match[needed]);
         out.capacity = needed;
     }
-    Match* matches = out.matches.get();
-    std::vector<uint32_t>& begin = out.begin;
-    begin.resize(n + 1);
-    uint32_t used = 0;
-    size_t i = 0;
-    while (i < n) {
-        size_t pos = start + i;
-        begin[i] = used;
-        size_t ahead = size_ - pos;
-        ++i;
-        if (ahead < kMinMatch)
-            continue;
-        uint32_t maxLength = uint32_t(std::min<size_t>(kMaxMatch, ahead));
-        uint32_t count =
-            finder_->FindMatches(int32_t(pos), maxLength, tuning_.niceLength, tuning_.maxDepth, matches + used);
-        used += count;
-        // A match of nice length is taken as it is: the positions it covers
-        // (inside this chunk) are inserted but not searched.
-        if (count != 0 && matches[used - 1].length >= std::min(tuning_.niceLength, maxLength)) {
-            size_t skipEnd = std::min(n, i - 1 + matches[used - 1].length);
-            for (; i < skipEnd; ++i) {
-                begin[i] = used;
-                size_t p = start + i;
-                if (size_ - p >= kMinMatch)
-                    finder_->Skip(int32_t(p), uint32_t(std::min<size_t>(kMaxMatch, size_ - p)),
-                                  tuning_.niceLength, tuning_.maxDepth);
-            }
-        }
-    }
-    begin[n] = used;
+    out.begin.resize(n + 1);
+    const uint32_t matches = finder_->FindRange(start, end, size_, kMaxMatch, tuning_.niceLength, tuning_.maxDepth,
+                                                out.matches.get(), out.begin.data());
+    previousMatchRich_ =
+        tuning_.skipProbePermille != 0 && uint64_t(matches) * 1000 >= uint64_t(n) * tuning_.skipProbePermille;
 }
 
 size_t SegmentCompressor::RunParse(size_t start, size_t first, size_t end, const ChunkMatches& found,
                                    const CostModel& model, uint32_t scanLimit, std::vector<Token>& tokens)
 {
+    // Prices are kept as keys: cost << kLengthBits | length, with length 0
+    // for a literal. The minimum key is then the cheapest choice, ties going
+    // to a literal, else to the shortest length, and one comparison per
+    // length does the work of comparing the cost and keeping the length.
+    //
     // Positions past the chunk's end are priced at the average cost per byte
     // of the last parse, so a match may run into the next chunk when that is
     // worth it, without being favoured for reaching beyond it.
@@ -265,47 +254,64 @@ size_t SegmentCompressor::RunParse(size_t start, size_t first, size_t end, const
     cost_.resize(n + kMaxMatch + 1);
     choice_.resize(n);
     for (uint32_t j = 0; j <= kMaxMatch; ++j)
-        cost_[n + j] = j * tailCostPerByte_;
+        cost_[n + j] = uint64_t(j * tailCostPerByte_) << kLengthBits;
+    // The pass's prices as keys in arrays of this frame: addressed from the
+    // stack pointer, they take no register in the loop below, which has
+    // more live values than registers as it is.
+    uint64_t lengthKey[kMaxMatch + 1];
+    for (uint32_t len = kMinMatch; len <= kMaxMatch; ++len)
+        lengthKey[len] = uint64_t(model.length[len]) << kLengthBits | len;
+    uint64_t literalKey[kLiteralCount];
+    for (int byte = 0; byte < kLiteralCount; ++byte)
+        literalKey[byte] = uint64_t(model.literal[byte]) << kLengthBits;
+    uint64_t distanceKey[kNP];
+    for (int p = 0; p < kNP; ++p)
+        distanceKey[p] = uint64_t(model.distanceSymbol[p]) << kLengthBits;
+    // Raw pointers in locals: stores to the arrays cannot then be taken to
+    // change the vectors, which would be reloaded every time.
+    uint64_t* const cost = cost_.data();
+    Token* const choice = choice_.data();
+    const uint32_t* const begin = found.begin.data();
+    const Match* const matches = found.matches.get();
     for (size_t i = n; i-- > first;) {
-        // The choice is kept as length | distance << 16 and updated without
-        // branches: which length wins is data-dependent and mispredicts.
-        uint32_t best = cost_[i + 1] + model.literal[data[i]];
-        uint32_t bestChoice = data[i];
-        const uint32_t* after = &cost_[i];
-        auto consider = [&](uint32_t length, uint32_t distanceCost, uint32_t distanceBits) {
-            uint32_t c = model.length[length] + distanceCost + after[length];
-            bool cheaper = c < best;
-            best = cheaper ? c : best;
-            bestChoice = cheaper ? (length | distanceBits) : bestChoice;
-        };
+        uint64_t best = cost[i + 1] + literalKey[data[i]];
+        uint32_t bestDistance = 0;
+        const uint64_t* after = &cost[i];
         uint32_t len = kMinMatch;
-        for (uint32_t m = found.begin[i]; m < found.begin[i + 1]; ++m) {
-            Match match = found.matches[m];
-            uint32_t distanceCost = model.Distance(match.distance);
-            uint32_t distanceBits = uint32_t(match.distance) << 16;
+        for (uint32_t m = begin[i]; m < begin[i + 1]; ++m) {
+            const Match match = matches[m];
+            // All lengths of one match share its distance's price: the
+            // cheapest length is found first and priced with it once.
             // Every length up to a bound, then only the full one: trimming a
             // long match rarely pays, and scanning all of them is most of
             // the parse's time on repetitive data.
-            uint32_t scanEnd = std::min<uint32_t>(match.length, scanLimit);
+            uint64_t rangeBest = UINT64_MAX;
+            const uint32_t scanEnd = std::min<uint32_t>(match.length, scanLimit);
             for (; len <= scanEnd; ++len)
-                consider(len, distanceCost, distanceBits);
+                rangeBest = std::min(rangeBest, after[len] + lengthKey[len]);
             if (match.length > scanEnd) {
                 len = match.length;
-                consider(len, distanceCost, distanceBits);
+                rangeBest = std::min(rangeBest, after[len] + lengthKey[len]);
                 ++len;
             }
+            const uint64_t key = rangeBest + distanceKey[kDistanceSymbols[match.distance]];
+            // Branch-free: which match wins is data-dependent and mispredicts.
+            const bool cheaper = key < best;
+            best = cheaper ? key : best;
+            bestDistance = cheaper ? match.distance : bestDistance;
         }
-        cost_[i] = best;
-        choice_[i] = Token{uint16_t(bestChoice), uint16_t(bestChoice >> 16)};
+        cost[i] = best & ~kLengthMask;
+        const uint32_t length = uint32_t(best & kLengthMask);
+        choice[i] = length != 0 ? Token::Match(length, bestDistance) : Token::Literal(data[i]);
     }
     tokens.clear();
     size_t i = first;
     while (i < n) {
-        Token t = choice_[i];
+        Token t = choice[i];
         tokens.push_back(t);
         i += t.IsMatch() ? t.value : 1;
     }
-    tailCostPerByte_ = std::max<uint32_t>(1, uint32_t((cost_[first] - cost_[i]) / (i - first)));
+    tailCostPerByte_ = std::max<uint32_t>(1, uint32_t(((cost[first] - cost[i]) >> kLengthBits) / (i - first)));
     return i - n;
 }
 

@@ -22,8 +22,10 @@
 // roughly in half, which lets even a member of one segment use two cores.
 //
 // Incompressible data. Before matches are looked for, RepeatProbe counts the
-// chunk's 4-byte repeats; a chunk with almost none (compressed or random
-// bytes) skips the finder and the parse and is sent as literals. Its positions
+// chunk's 3-byte repeats; a chunk with almost none (compressed or random
+// bytes) skips the finder and the parse and is sent as literals. A chunk that
+// follows one with matches at most positions is not probed (text goes on
+// being text; a switch to compressed bytes costs one chunk parsed in vain). Its positions
 // are not entered into the match finder, so a later chunk cannot match into
 // it; a repeat of such bytes within one window is rare enough not to matter.
 //
@@ -101,6 +103,9 @@ private:
     size_t size_ = 0;
     std::unique_ptr<BinaryTreeMatchFinder<kWindowSize>> finder_;
     RepeatProbe probe_;
+    // The last chunk the finder searched had matches at many positions
+    // (Tuning::skipProbePermille): the next one is searched without probing.
+    bool previousMatchRich_ = false;
     std::unique_ptr<CostModel> model_;
     bool haveModel_ = false;
     // Bytes at the start of the next chunk already covered by this chunk's last match.
@@ -110,7 +115,7 @@ private:
     // Two slots, so the match finder can fill one chunk's matches while the
     // parser reads the other's.
     ChunkMatches slots_[2];
-    std::vector<uint32_t> cost_;
+    std::vector<uint64_t> cost_;
     std::vector<Token> choice_;
 
     std::vector<Token> chunkTokens_;
