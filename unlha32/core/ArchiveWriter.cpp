@@ -27,6 +27,50 @@ bool IsFile(const WriteStep& step)
     return step.added && !step.added->info.isFolder;
 }
 
+// The packing threads' memory outlives a call. A drop reaches the library as
+// a call per dozen files, and fresh scratch (compressor tables, buffers) is
+// new pages from the system each time under Wine: 2,000 files of 50 KB as 143
+// calls spent a third more processor time than as one. A few are kept for
+// the next call, from any thread; calls at once each take their own.
+class ScratchShelf {
+public:
+    static std::unique_ptr<PackScratch> Take()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (!kept_.empty()) {
+                std::unique_ptr<PackScratch> scratch = std::move(kept_.back());
+                kept_.pop_back();
+                return scratch;
+            }
+        }
+        return std::make_unique<PackScratch>();
+    }
+    static void Put(std::vector<std::unique_ptr<PackScratch>>& scratch)
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& s : scratch)
+            if (s && kept_.size() < ArchiveWriter::kMaxThreads)
+                kept_.push_back(std::move(s));
+        scratch.clear();
+    }
+
+private:
+    static inline std::mutex mutex_;
+    static inline std::vector<std::unique_ptr<PackScratch>> kept_;
+};
+
+// Gives the scratch back however the call ends.
+struct BorrowedScratch {
+    explicit BorrowedScratch(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            items.push_back(ScratchShelf::Take());
+    }
+    ~BorrowedScratch() { ScratchShelf::Put(items); }
+    std::vector<std::unique_ptr<PackScratch>> items;
+};
+
 }  // namespace
 
 ArchiveWriter::ArchiveWriter(FileSystem& fs, OutputFile& out, const std::string& archivePath, bool keepAttributes,
@@ -72,17 +116,17 @@ Status ArchiveWriter::Write(InputFile* oldArchive, const std::vector<WriteStep>&
     // A thread more than there are files to pack would find nothing to do.
     unsigned threads = threads_ ? threads_ : DefaultThreads();
     size_t helpers = std::min<size_t>(threads - 1, files > 0 ? files - 1 : 0);
-    std::vector<PackScratch> scratch(helpers + 1);
+    BorrowedScratch scratch(helpers + 1);
     std::vector<std::thread> pool;
     for (size_t i = 0; i < helpers; ++i) {
         try {
-            pool.emplace_back([this, &mine = scratch[i + 1]] { Work(mine); });
+            pool.emplace_back([this, &mine = *scratch.items[i + 1]] { Work(mine); });
         } catch (...) {
             // No more threads to be had: those there are do all the work.
             break;
         }
     }
-    Work(scratch[0]);
+    Work(*scratch.items[0]);
     for (std::thread& t : pool)
         t.join();
     slots_.clear();
