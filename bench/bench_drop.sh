@@ -63,7 +63,11 @@ trap 'stop_program; wine_teardown >/dev/null 2>&1' EXIT
 
 # A file of Windows paths (Shift-JIS, CRLF): every file of a folder, or the
 # folder itself.
-paths_of_files() { find "$1" -maxdepth 1 -type f -name 'f*.dat' | sort | while IFS= read -r f; do printf '%s\r\n' "$(winpath "$f")"; done; }
+paths_of_files() {
+  local folder
+  folder=$(winpath "$1")
+  find "$1" -maxdepth 1 -type f -name 'f*.dat' -printf '%f\n' | sort | while IFS= read -r f; do printf '%s\\%s\r\n' "$folder" "$f"; done
+}
 paths_of_folder() { printf '%s\r\n' "$(winpath "$1")"; }
 
 # run_sorvani NAME PATHFILE [recorder]: prints "MS PEAK_KIB"; the archive is
