@@ -33,7 +33,7 @@ std::string Prefix(const std::string& archivePath, const std::string& baseDirect
     return "a -rxa1 " + QuoteIfBlank(archivePath) + "  " + QuoteIfBlank(baseDirectory) + " ";
 }
 
-} // namespace
+}  // namespace
 
 bool PathExists(const FileLookup& lookup, const std::string& path)
 {
@@ -113,7 +113,10 @@ std::string Key(std::string_view text)
     return key;
 }
 
-bool IsSeparatorByte(char c) { return c == '\\' || c == '/'; }
+bool IsSeparatorByte(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 // The root a folder path starts with: \\server\share\, C:\, C: (the drive's
 // current folder), \ (the current drive's root) or nothing (relative).
@@ -138,8 +141,8 @@ size_t RootLength(std::string_view folder)
 struct FolderSteps {
     size_t rootLength = 0;
     std::string rootKey;
-    std::vector<std::string> keys; // the folders below the root, outermost first
-    std::vector<size_t> ends;      // offset just past each one's separator
+    std::vector<std::string> keys;  // the folders below the root, outermost first
+    std::vector<size_t> ends;       // offset just past each one's separator
 };
 
 FolderSteps StepsOf(const std::string& folder)
@@ -177,7 +180,7 @@ size_t CutAt(const FolderSteps& steps, size_t depth)
 // members of another base: a file, or a folder with everything below it.
 struct Claim {
     enum Kind { File, Folder } kind = File;
-    std::vector<std::string> path; // stored path, keyed
+    std::vector<std::string> path;  // stored path, keyed
 };
 
 struct PlannedMember {
@@ -185,14 +188,14 @@ struct PlannedMember {
     std::string expanded;
     std::string parent;
     FolderSteps steps;
-    std::string text; // as the command names it, unquoted
+    std::string text;  // as the command names it, unquoted
     Claim claim;
     bool leftOut = false;
 };
 
 struct BaseGroup {
     std::string base;
-    std::vector<size_t> members; // indexes into the planned members, in the order given
+    std::vector<size_t> members;  // indexes into the planned members, in the order given
 };
 
 bool StartsWith(const std::vector<std::string>& path, const std::vector<std::string>& prefix)
@@ -228,8 +231,7 @@ bool InTheWay(const Claim& file, const Claim& other)
     return file.kind == Claim::File && other.path.size() > file.path.size() && StartsWith(other.path, file.path);
 }
 
-bool Meet(const FileLookup& lookup, const std::string& aBase, const Claim& a, const std::string& bBase,
-          const Claim& b)
+bool Meet(const FileLookup& lookup, const std::string& aBase, const Claim& a, const std::string& bBase, const Claim& b)
 {
     return Takes(lookup, aBase, a, b) || Takes(lookup, bBase, b, a) || InTheWay(a, b) || InTheWay(b, a);
 }
@@ -332,7 +334,7 @@ std::vector<std::string> NamedPaths(const FileLookup& lookup, const std::vector<
     return named;
 }
 
-} // namespace
+}  // namespace
 
 ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archive,
                               const std::vector<std::string>& paths)
@@ -415,7 +417,7 @@ ArchiveJobResult RunPlannedJob(const ArchiveJobPlan& plan, const ArchiverCall& c
 
     std::vector<std::string> lines = plan.problems;
     if (plan.memberCount == 0)
-        lines.push_back("圧縮するファイルが見つかりません。"); // the library's own complaint says less
+        lines.push_back("圧縮するファイルが見つかりません。");  // the library's own complaint says less
     else if (!failure.empty())
         lines.push_back(failure);
 
@@ -426,4 +428,4 @@ ArchiveJobResult RunPlannedJob(const ArchiveJobPlan& plan, const ArchiverCall& c
     return result;
 }
 
-} // namespace archive
+}  // namespace archive

@@ -23,11 +23,11 @@
 
 namespace archive {
 
-inline constexpr size_t kCommandSize = 260;  // bytes per command, terminator included
-inline constexpr size_t kMaxPathBytes = 259; // longest path the ANSI file functions take
+inline constexpr size_t kCommandSize = 260;   // bytes per command, terminator included
+inline constexpr size_t kMaxPathBytes = 259;  // longest path the ANSI file functions take
 
 struct FoundEntry {
-    std::string longName; // the entry's long file name, no folder
+    std::string longName;  // the entry's long file name, no folder
     bool isDirectory = false;
 };
 
@@ -62,7 +62,7 @@ std::string MemberNameOf(const std::string& path);
 std::string QuoteIfBlank(const std::string& text);
 
 struct ArchiveJobPlan {
-    std::vector<std::string> commands; // at least one
+    std::vector<std::string> commands;  // at least one
     size_t memberCount = 0;
     // Paths refused with the reason, in Shift-JIS, one line each (a path too
     // long for the ANSI file functions, a path whose stored name a path from
@@ -88,13 +88,13 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
 // What one call of the archiver library returned.
 struct ArchiverResult {
     int code = 0;
-    std::string output; // the library's message, Shift-JIS
+    std::string output;  // the library's message, Shift-JIS
 };
 
 // The outcome of a whole job as the program reports it.
 struct ArchiveJobResult {
     bool succeeded = false;
-    std::string message; // why not, Shift-JIS; empty on success
+    std::string message;  // why not, Shift-JIS; empty on success
 };
 
 using ArchiverCall = std::function<ArchiverResult(const std::string& command)>;
@@ -106,7 +106,7 @@ using ArchiverCall = std::function<ArchiverResult(const std::string& command)>;
 // path was refused.
 ArchiveJobResult RunPlannedJob(const ArchiveJobPlan& plan, const ArchiverCall& call);
 
-} // namespace archive
+}  // namespace archive
 
 using archive::ArchiveJobResult;
 using archive::ArchiverResult;

@@ -320,7 +320,7 @@ private:
     SetProgressProcFunction set_ = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 namespace archive {
 
@@ -366,4 +366,4 @@ ArchiveJobResult RunArchiveJob(HWND owner, const std::string& archivePath, const
     return result;
 }
 
-} // namespace archive
+}  // namespace archive

@@ -22,4 +22,4 @@ ArchiverResult RunArchiver(HWND owner, const std::string& command);
 ArchiveJobResult RunArchiveJob(HWND owner, const std::string& archivePath, const std::vector<std::string>& paths,
                                JobProgress& progress);
 
-} // namespace archive
+}  // namespace archive

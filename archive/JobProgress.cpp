@@ -39,7 +39,8 @@ int JobProgress::Report(const UNLHA_PROGRESS& progress)
             auto share = static_cast<uint64_t>(static_cast<long double>(call_.bytes) * done / progress.bytesTotal);
             done_.bytes = std::max(done_.bytes, before_.bytes + share);
         }
-        done_.members = std::max(done_.members, before_.members + std::min<uint64_t>(progress.filesDone, call_.members));
+        done_.members =
+            std::max(done_.members, before_.members + std::min<uint64_t>(progress.filesDone, call_.members));
         if (progress.member)
             member_ = progress.member;
     }

@@ -46,8 +46,8 @@ private:
     mutable std::mutex mutex_;
     bool counted_ = false;
     JobCounts total_;
-    JobCounts done_;      // never goes back
-    JobCounts before_;    // what the calls before this one packed
-    JobCounts call_;      // what this call packs
+    JobCounts done_;    // never goes back
+    JobCounts before_;  // what the calls before this one packed
+    JobCounts call_;    // what this call packs
     std::string member_;
 };

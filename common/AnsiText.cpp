@@ -42,4 +42,4 @@ std::wstring ToWide(std::string_view text, unsigned codePage)
     return wide;
 }
 
-} // namespace ansi
+}  // namespace ansi

@@ -8,7 +8,7 @@
 
 namespace ansi {
 
-inline constexpr unsigned kSystemCodePage = 0; // CP_ACP, the code page of the ANSI file functions
+inline constexpr unsigned kSystemCodePage = 0;  // CP_ACP, the code page of the ANSI file functions
 
 struct Converted {
     std::string text;
@@ -23,4 +23,4 @@ Converted FromWide(std::wstring_view wide, unsigned codePage = kSystemCodePage);
 
 std::wstring ToWide(std::string_view text, unsigned codePage = kSystemCodePage);
 
-} // namespace ansi
+}  // namespace ansi

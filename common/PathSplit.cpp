@@ -28,7 +28,10 @@ size_t LastCharOffset(std::string_view text)
     return last;
 }
 
-static bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+static bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 bool EndsWithSeparator(std::string_view text)
 {
@@ -98,7 +101,7 @@ PathParts SplitIntoParts(std::string_view fullPath)
 
     // One pass, character by character, remembers the last real separator and
     // the last dot after it.
-    size_t dirEnd = 0; // one past the last separator
+    size_t dirEnd = 0;  // one past the last separator
     size_t lastDot = std::string_view::npos;
     for (size_t i = 0; i < rest.size(); i += CharLength(rest, i)) {
         if (IsSeparator(rest[i])) {
@@ -144,4 +147,4 @@ std::string JoinPath(const PathParts& parts)
     return out;
 }
 
-} // namespace path
+}  // namespace path

@@ -12,10 +12,10 @@
 namespace path {
 
 struct PathParts {
-    std::string drive; // "C:" or empty
-    std::string dir;   // "\work\docs\" (up to and including the last separator)
-    std::string name;  // "report"
-    std::string ext;   // ".txt" (dot included) or empty
+    std::string drive;  // "C:" or empty
+    std::string dir;    // "\work\docs\" (up to and including the last separator)
+    std::string name;   // "report"
+    std::string ext;    // ".txt" (dot included) or empty
 };
 
 // True when b starts a double-byte character in the system ANSI code page
@@ -59,4 +59,4 @@ PathParts SplitIntoParts(std::string_view fullPath);
 // it does not start with one; empty pieces are skipped.
 std::string JoinPath(const PathParts& parts);
 
-} // namespace path
+}  // namespace path

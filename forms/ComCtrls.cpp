@@ -196,7 +196,7 @@ int TListView::Count() const
 std::string TListView::ItemText(int index) const
 {
     return index >= 0 && static_cast<size_t>(index) < items_.size() ? items_[static_cast<size_t>(index)]
-                                                                     : std::string();
+                                                                    : std::string();
 }
 
 void TListView::Clear()
@@ -228,7 +228,7 @@ std::wstring Wide(const std::string& text)
     return wide;
 }
 
-} // namespace
+}  // namespace
 
 // Typing in the list moves to the next item starting with what was typed,
 // without regard to case, as the control does with items of its own.
@@ -273,14 +273,14 @@ LRESULT TListView::Notify(const NMHDR& header)
     case LVN_ODFINDITEMA: {
         const auto& find = reinterpret_cast<const NMLVFINDITEMA&>(header);
         std::wstring text = find.lvfi.psz ? Wide(find.lvfi.psz) : std::wstring();
-        LVFINDINFOW wide{find.lvfi.flags, find.lvfi.psz ? text.c_str() : nullptr, find.lvfi.lParam, find.lvfi.pt, find.lvfi.vkDirection};
+        LVFINDINFOW wide{find.lvfi.flags, find.lvfi.psz ? text.c_str() : nullptr, find.lvfi.lParam, find.lvfi.pt,
+                         find.lvfi.vkDirection};
         return FindItem(wide, find.iStart);
     }
     case LVN_ODFINDITEMW: {
         const auto& find = reinterpret_cast<const NMLVFINDITEMW&>(header);
         return FindItem(find.lvfi, find.iStart);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }

@@ -63,7 +63,7 @@ COLORREF ColorFromName(const std::string& name)
     throw Exception("form description: unknown colour " + name);
 }
 
-} // namespace
+}  // namespace
 
 void (*ApplicationHandleException)() = nullptr;
 
@@ -134,9 +134,9 @@ HWND TWinControl::Handle()
 
     const TFont& font = EffectiveFont();
     if (!font.Name.empty()) {
-        fontHandle_ = CreateFontA(-Scale(font.Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, font.Charset,
-                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                  DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str());
+        fontHandle_ =
+            CreateFontA(-Scale(font.Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, font.Charset, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str());
         SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), FALSE);
     }
     CreateWnd();
@@ -149,8 +149,7 @@ void TWinControl::CreateChildren()
     // The dialog manager and painting follow the windows' Z order, which is
     // the order of creation: tab order first, controls outside it after.
     std::vector<TWinControl*> ordered = controls_;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     TWinControl::TabOrderLess);
+    std::stable_sort(ordered.begin(), ordered.end(), TWinControl::TabOrderLess);
     for (TWinControl* child : ordered)
         child->Handle();
 }
@@ -257,17 +256,12 @@ bool TWinControl::ReflectToChild(TMessage& message)
         }
         return false;
     }
-    case WM_DRAWITEM:
-        from = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam)->hwndItem;
-        break;
+    case WM_DRAWITEM: from = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam)->hwndItem; break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-        from = reinterpret_cast<HWND>(message.LParam);
-        break;
-    default:
-        return false;
+    case WM_CTLCOLORLISTBOX: from = reinterpret_cast<HWND>(message.LParam); break;
+    default: return false;
     }
     TWinControl* child = FromHandle(from);
     if (!child || child == this)

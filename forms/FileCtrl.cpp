@@ -35,7 +35,7 @@ std::string ItemText(HWND list, int index)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 // --- TDriveComboBox: https://learn.microsoft.com/windows/win32/controls/combo-boxes
 
@@ -344,8 +344,7 @@ void TDirectoryListBox::WndProc(TMessage& message)
         if (message.WParam == '\r')
             return;
         break;
-    default:
-        break;
+    default: break;
     }
     TWinControl::WndProc(message);
 }

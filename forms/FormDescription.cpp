@@ -77,7 +77,7 @@ TPropertyValue ParseValue(const std::string& text, int line, const TTextConverte
     return value;
 }
 
-} // namespace
+}  // namespace
 
 void ThrowDescriptionError(int line, const std::string& what)
 {

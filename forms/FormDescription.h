@@ -29,12 +29,12 @@ struct TPropertyValue {
     enum class Kind { Number, Text, Name, Set };
     Kind kind = Kind::Number;
     int number = 0;
-    std::string text;               // Text (converted to Shift-JIS) or Name
-    std::vector<std::string> items; // Set
+    std::string text;                // Text (converted to Shift-JIS) or Name
+    std::vector<std::string> items;  // Set
 
     // Each throws Exception when the value is of another kind.
     int AsInt() const;
-    bool AsBool() const;               // the names True and False
+    bool AsBool() const;  // the names True and False
     const std::string& AsText() const;
     const std::string& AsName() const;
 };

@@ -10,8 +10,8 @@ std::string FormTextFromUtf8(const std::string& utf8)
         return utf8;
     // Decoded strictly: a text that is not UTF-8 is reported as such, not
     // as a character outside Shift-JIS after a replacement character.
-    int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
+    int wideLength =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     if (wideLength <= 0)
         throw Exception("not UTF-8");
     std::wstring wide(static_cast<size_t>(wideLength), L'\0');

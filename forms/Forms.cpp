@@ -47,14 +47,14 @@ std::unique_ptr<TWinControl> Make()
 
 // The kinds of control a form description may name.
 const TControlKind kControlKinds[] = {
-    {"TPageControl", &Make<TPageControl>},         {"TTabSheet", &Make<TTabSheet>},
-    {"TScrollBox", &Make<TScrollBox>},             {"TLabel", &Make<TLabel>},
-    {"TListView", &Make<TListView>},               {"TEdit", &Make<TEdit>},
-    {"TCheckBox", &Make<TCheckBox>},               {"TBitBtn", &Make<TBitBtn>},
-    {"TDriveComboBox", &Make<TDriveComboBox>},     {"TDirectoryListBox", &Make<TDirectoryListBox>},
+    {"TPageControl", &Make<TPageControl>},     {"TTabSheet", &Make<TTabSheet>},
+    {"TScrollBox", &Make<TScrollBox>},         {"TLabel", &Make<TLabel>},
+    {"TListView", &Make<TListView>},           {"TEdit", &Make<TEdit>},
+    {"TCheckBox", &Make<TCheckBox>},           {"TBitBtn", &Make<TBitBtn>},
+    {"TDriveComboBox", &Make<TDriveComboBox>}, {"TDirectoryListBox", &Make<TDirectoryListBox>},
 };
 
-} // namespace
+}  // namespace
 
 TApplication* Application = &application;
 
@@ -83,7 +83,8 @@ void TForm::Create()
     TFormBinder binder;
     Bind(binder);
     TReader reader(*this, binder, kControlKinds);
-    reader.Read(description, [this](std::unique_ptr<TWinControl> control) { components_.push_back(std::move(control)); });
+    reader.Read(description,
+                [this](std::unique_ptr<TWinControl> control) { components_.push_back(std::move(control)); });
 
     if (OnCreate) {
         try {
@@ -192,15 +193,12 @@ void TForm::WndProc(TMessage& message)
         }
         message.Result = 0;
         return;
-    case DM_GETDEFID:
-        message.Result = DefaultButtonId();
-        return;
+    case DM_GETDEFID: message.Result = DefaultButtonId(); return;
     case WM_DESTROY:
         if (Application->MainForm() == this)
             PostQuitMessage(0);
         break;
-    default:
-        break;
+    default: break;
     }
     TWinControl::WndProc(message);
 }
@@ -239,8 +237,7 @@ void TForm::SelectNextControl(bool forward)
     std::vector<TWinControl*> cycle;
     auto collect = [&cycle](auto& self, TWinControl* parent) -> void {
         std::vector<TWinControl*> children = parent->Controls();
-        std::stable_sort(children.begin(), children.end(),
-                         TWinControl::TabOrderLess);
+        std::stable_sort(children.begin(), children.end(), TWinControl::TabOrderLess);
         for (TWinControl* child : children) {
             if (!child->HandleAllocated() || !IsWindowVisible(child->Handle()) || !IsWindowEnabled(child->Handle()))
                 continue;
@@ -291,8 +288,8 @@ HWND TApplication::Handle()
 {
     if (!handle_) {
         // Hidden for its whole life: it owns the main form and the exception display.
-        handle_ = CreateWindowExA(0, kApplicationClass, Title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0,
-                                  0, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        handle_ = CreateWindowExA(0, kApplicationClass, Title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 0,
+                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         if (!handle_)
             throw Exception("アプリケーションのウィンドウを作成できません (" + std::to_string(GetLastError()) + ")");
     }

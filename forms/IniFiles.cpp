@@ -13,9 +13,8 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     // value silently, so grow until the value fits with room to spare.
     std::vector<char> buffer(1024);
     for (;;) {
-        DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultValue.c_str(),
-                                                buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                fileName_.c_str());
+        DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultValue.c_str(), buffer.data(),
+                                                static_cast<DWORD>(buffer.size()), fileName_.c_str());
         if (length + 1 < buffer.size())
             return std::string(buffer.data(), length);
         buffer.resize(buffer.size() * 2);

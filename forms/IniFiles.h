@@ -10,8 +10,7 @@ public:
 
     // The value of key in section, or defaultValue when the file, the section
     // or the key is missing. Values of any length arrive whole.
-    std::string ReadString(const std::string& section, const std::string& key,
-                           const std::string& defaultValue) const;
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
 
     // Throws EIniFileException "<file> に書き込めません" when the write fails.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);

@@ -54,7 +54,7 @@ bool IsUnrepresentable(const std::string& path)
     return path.find('?') != std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
 void TFormMain::HandleDroppedFiles(TMessage& Message)
 {

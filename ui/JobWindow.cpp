@@ -39,8 +39,7 @@ struct JobWindow {
     std::string shownCount;
 };
 
-HWND CreateChild(HWND parent, const char* className, const char* text, DWORD style, const RECT& r, int id,
-                 HFONT font)
+HWND CreateChild(HWND parent, const char* className, const char* text, DWORD style, const RECT& r, int id, HFONT font)
 {
     HWND child = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
                                  r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
@@ -81,8 +80,8 @@ void OnCreate(JobWindow& self, HWND window)
     self.window = window;
     self.font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
-    self.member = CreateChild(window, "STATIC", "", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, kMemberRect, -1,
-                              self.font);
+    self.member =
+        CreateChild(window, "STATIC", "", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, kMemberRect, -1, self.font);
     self.count = CreateChild(window, "STATIC", "", SS_LEFT | SS_NOPREFIX, kCountRect, -1, self.font);
     self.bar = CreateChild(window, PROGRESS_CLASSA, "", 0, kBarRect, -1, self.font);
     SendMessageA(self.bar, PBM_SETRANGE32, 0, kBarRange);
@@ -132,9 +131,7 @@ LRESULT CALLBACK JobWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     if (!self)
         return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
-    case WM_CREATE:
-        OnCreate(*self, window);
-        return 0;
+    case WM_CREATE: OnCreate(*self, window); return 0;
     case WM_TIMER:
         if (wParam == kShowTimer) {
             KillTimer(window, kShowTimer);
@@ -152,11 +149,8 @@ LRESULT CALLBACK JobWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         // it has.
         StartCancel(*self);
         return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        break;
-    default:
-        break;
+    case WM_NCDESTROY: SetWindowLongPtrA(window, GWLP_USERDATA, 0); break;
+    default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -193,7 +187,7 @@ bool IsOwnerOrChild(HWND owner, HWND window)
     return window && (window == owner || IsChild(owner, window));
 }
 
-} // namespace
+}  // namespace
 
 void RunJobWithWindow(HWND owner, JobProgress& progress, const std::function<void()>& work)
 {

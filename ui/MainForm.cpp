@@ -37,7 +37,7 @@ TNotifyEvent Shown(Handler handler)
     };
 }
 
-} // namespace
+}  // namespace
 
 TFormMain::TFormMain() : TForm("TFORMMAIN") {}
 
@@ -109,8 +109,7 @@ ArchiveJobResult TFormMain::RunArchiveJob(HWND window, const std::string& archiv
     } running(jobRunning_);
     JobProgress progress;
     ArchiveJobResult result;
-    RunJobWithWindow(window, progress,
-                     [&] { result = archive::RunArchiveJob(window, archivePath, paths, progress); });
+    RunJobWithWindow(window, progress, [&] { result = archive::RunArchiveJob(window, archivePath, paths, progress); });
     return result;
 }
 

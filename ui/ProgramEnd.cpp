@@ -7,18 +7,16 @@ namespace {
 int ExitStatusOf(ProgramEnd end)
 {
     switch (end) {
-    case ProgramEnd::ArchiveFailed:
-        return 1;
+    case ProgramEnd::ArchiveFailed: return 1;
     case ProgramEnd::WindowClosed:
     case ProgramEnd::ArchiveCreated:
     case ProgramEnd::SettingsSaved:
-    case ProgramEnd::DropArchived:
-        return 0;
+    case ProgramEnd::DropArchived: return 0;
     }
-    return 1; // not a value of the enumeration: something is badly wrong
+    return 1;  // not a value of the enumeration: something is badly wrong
 }
 
-} // namespace
+}  // namespace
 
 void EndProgram(ProgramEnd end)
 {

@@ -3,11 +3,11 @@
 #pragma once
 
 enum class ProgramEnd {
-    WindowClosed,   // the message loop ended (close button, 中止, Alt+X), or start-up failed and said so
-    ArchiveCreated, // the command-line run made the archive
-    ArchiveFailed,  // the command-line run could not make it
-    SettingsSaved,  // OK on the settings page wrote the settings
-    DropArchived,   // a drop was archived with AUTO_EXIT "ON"
+    WindowClosed,    // the message loop ended (close button, 中止, Alt+X), or start-up failed and said so
+    ArchiveCreated,  // the command-line run made the archive
+    ArchiveFailed,   // the command-line run could not make it
+    SettingsSaved,   // OK on the settings page wrote the settings
+    DropArchived,    // a drop was archived with AUTO_EXIT "ON"
 };
 
 // Ends the process with status 1 when the command-line run could not make

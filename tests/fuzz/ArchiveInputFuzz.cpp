@@ -131,21 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* body = data + 1;
     const size_t bodySize = size - 1;
     switch (data[0] & 3) {
-    case 0:
-        FuzzArchive(body, bodySize);
-        break;
+    case 0: FuzzArchive(body, bodySize); break;
     case 1: {
         lha::Command command;
-        (void)lha::ParseCommand(lha::CodePage::Cp932(),
-                                std::string_view(reinterpret_cast<const char*>(body), bodySize), command);
+        (void)lha::ParseCommand(lha::CodePage::Cp932(), std::string_view(reinterpret_cast<const char*>(body), bodySize),
+                                command);
         break;
     }
-    case 2:
-        FuzzStream(body, bodySize);
-        break;
-    default:
-        FuzzRoundTrip(body, bodySize);
-        break;
+    case 2: FuzzStream(body, bodySize); break;
+    default: FuzzRoundTrip(body, bodySize); break;
     }
     return 0;
 }

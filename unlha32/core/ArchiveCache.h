@@ -31,7 +31,10 @@ namespace archive_cache {
 inline constexpr size_t kCapacity = 8;
 
 // Archives are known by their full path, compared as Windows compares names.
-inline std::string Key(const CodePage& cp, const std::string& archivePath) { return FoldCase(cp, archivePath); }
+inline std::string Key(const CodePage& cp, const std::string& archivePath)
+{
+    return FoldCase(cp, archivePath);
+}
 
 // Hands over (and forgets) what is known of the archive at key when stamp
 // still matches; forgets it either way. The caller puts back what holds once

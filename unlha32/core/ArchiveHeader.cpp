@@ -6,7 +6,7 @@
 namespace lha {
 namespace {
 
-constexpr size_t kFixedSize = 26;  // base fields plus the first next-size field
+constexpr size_t kFixedSize = 26;   // base fields plus the first next-size field
 constexpr size_t kExtOverhead = 3;  // type byte and the next-size field
 constexpr uint64_t kFileTimeToUnixEpoch = 116444736000000000ull;
 

@@ -107,8 +107,7 @@ bool WalkExtensions(const CodePage& cp, const std::vector<uint8_t>& buf, size_t 
             out.folders = SplitExtFolders(cp, data);
             out.hasExtFolders = true;
             break;
-        default:
-            break;
+        default: break;
         }
         size = sizeWidth == 2 ? GetLe16(ext + size - 2) : GetLe32(ext + size - 4);
         pos += dataSize + 1 + sizeWidth;
@@ -168,8 +167,7 @@ bool ParseLevel0Or1(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t 
         size_t extStart = baseSize;
         for (uint32_t size = GetLe16(&b[b.size() - 2]); size != 0; size = GetLe16(&b[b.size() - 2])) {
             const uint64_t extTotal = b.size() - extStart;
-            if (size < 3 || extTotal + size > packed || b.size() + size > kMaxHeaderSize ||
-                b.size() + size > remaining)
+            if (size < 3 || extTotal + size > packed || b.size() + size > kMaxHeaderSize || b.size() + size > remaining)
                 return false;
             const size_t at = b.size();
             b.resize(at + size);
@@ -247,20 +245,16 @@ bool ParseMember(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t fil
     out.originalSize = GetLe32(&b[kOriginalAt]);
     switch (b[kLevelAt]) {
     case 0:
-    case 1:
-        return ParseLevel0Or1(file, cp, pos, remaining, b, out, ioFailed);
+    case 1: return ParseLevel0Or1(file, cp, pos, remaining, b, out, ioFailed);
     case 2:
-    case 3:
-        return ParseLevel2Or3(file, cp, pos, remaining, b, out, ioFailed);
-    default:
-        return false;
+    case 3: return ParseLevel2Or3(file, cp, pos, remaining, b, out, ioFailed);
+    default: return false;
     }
 }
 
 }  // namespace
 
-ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<ArchivedMember>& members,
-                       uint64_t* endMarkerAt)
+ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<ArchivedMember>& members, uint64_t* endMarkerAt)
 {
     members.clear();
     uint64_t size = file.Size();

@@ -18,12 +18,12 @@ struct ArchivedMember {
     std::string path;     // folders and name joined with '\', as stored
     bool isFolder = false;
     // What the header says of the data, for checking it by decoding.
-    std::string method;        // five characters, "-lh5-"
-    uint64_t dataOffset = 0;   // first byte of the packed data
+    std::string method;       // five characters, "-lh5-"
+    uint64_t dataOffset = 0;  // first byte of the packed data
     uint64_t packedSize = 0;
     uint64_t originalSize = 0;
     uint16_t dataCrc = 0;
-    bool hasDataCrc = false;   // whether the header has the field (every level read here does)
+    bool hasDataCrc = false;  // whether the header has the field (every level read here does)
 };
 
 enum class ScanResult {

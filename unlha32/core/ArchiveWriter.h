@@ -145,9 +145,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Slot> slots_;
-    size_t head_ = 0;          // first step not written
-    bool writing_ = false;     // a thread is writing steps in their turn
-    bool failed_ = false;      // the step at head_ failed in its turn
+    size_t head_ = 0;       // first step not written
+    bool writing_ = false;  // a thread is writing steps in their turn
+    bool failed_ = false;   // the step at head_ failed in its turn
     Status failure_;
     std::exception_ptr error_;  // thrown by the step at head_ in its turn
     uint64_t aheadHeld_ = 0;

@@ -30,7 +30,10 @@ private:
     std::array<bool, 256> lead_;
 };
 
-inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 // Components of a path split at real separators; empty components (doubled
 // or trailing separators) are dropped. A leading drive "C:" stays a component.

@@ -71,7 +71,6 @@ Status Collector::Collect(const std::string& baseFull, const std::string& member
     return s;
 }
 
-
 Status Collector::CollectOne(const std::string& baseFull, const std::string& member, bool& matched)
 {
     std::string joined = IsAbsolutePath(member) ? member : JoinPath(cp_, baseFull, member);
@@ -116,7 +115,7 @@ Status Collector::CollectOne(const std::string& baseFull, const std::string& mem
 
 // Everything in folder whose name matches pattern; with -r also below.
 Status Collector::Walk(const std::string& folder, const std::vector<std::string>& stored, const std::string& pattern,
-            bool& matched)
+                       bool& matched)
 {
     std::vector<FolderEntry> entries;
     if (IoError e = fs_.ListFolder(folder, entries); e != IoError::None)

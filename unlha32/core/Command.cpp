@@ -3,7 +3,10 @@
 namespace lha {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // A token remembers whether it was quoted so that "" stays an (empty) token
 // and a quoted "-x" is a name, not a switch.
@@ -54,8 +57,7 @@ Status ApplySwitches(std::string_view token, Command& out)
                 break;
             }
             return message::UnknownSwitch(token);
-        default:
-            return message::UnknownSwitch(token);
+        default: return message::UnknownSwitch(token);
         }
     }
     return {};

@@ -14,12 +14,9 @@ Status CheckWritten(InputFile& reader, const std::vector<WrittenMember>& written
     const std::function<bool()> stop = [&progress] { return progress.Cancelled(); };
     for (const WrittenMember& w : written) {
         switch (CheckMemberData(reader, w.dataOffset, w.method, w.packedSize, w.originalSize, w.dataCrc, stop)) {
-        case CheckResult::Ok:
-            break;
-        case CheckResult::Stopped:
-            return message::Cancelled();
-        default:
-            return message::VerifyFailed(w.storedPath);
+        case CheckResult::Ok: break;
+        case CheckResult::Stopped: return message::Cancelled();
+        default: return message::VerifyFailed(w.storedPath);
         }
     }
     return {};
@@ -69,8 +66,7 @@ IoError AppendTarget::HeldBytes::Write(const uint8_t* data, size_t size)
 
 AppendTarget::AppendTarget(FileSystem& fs, const std::string& archivePath, std::unique_ptr<ArchiveFile> archive,
                            uint64_t endMarkerAt)
-    : ArchiveTarget(fs, archivePath), file_(std::move(archive)), endMarkerAt_(endMarkerAt),
-      held_(*file_, endMarkerAt)
+    : ArchiveTarget(fs, archivePath), file_(std::move(archive)), endMarkerAt_(endMarkerAt), held_(*file_, endMarkerAt)
 {
 }
 
@@ -151,8 +147,8 @@ RewriteTarget::~RewriteTarget()
 Status RewriteTarget::Begin()
 {
     size_t nameAt = NameOffset(cp_, archivePath_);
-    if (IoError e = fs_.CreateTemporary(archivePath_.substr(0, nameAt),
-                                        TemporaryPrefix(archivePath_.substr(nameAt)), file_, tempPath_);
+    if (IoError e = fs_.CreateTemporary(archivePath_.substr(0, nameAt), TemporaryPrefix(archivePath_.substr(nameAt)),
+                                        file_, tempPath_);
         e != IoError::None) {
         finished_ = true;
         return WriteFailure(e, archivePath_);

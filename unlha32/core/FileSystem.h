@@ -22,7 +22,7 @@ enum class IoError {
     None,
     NotFound,
     AccessDenied,
-    Locked,    // another process holds the file without sharing it
+    Locked,  // another process holds the file without sharing it
     DiskFull,
     Other,
 };

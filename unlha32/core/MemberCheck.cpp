@@ -62,18 +62,14 @@ CheckResult CheckLh5(InputFile& file, uint64_t packedSize, uint64_t originalSize
     FileSource source(file, stop);
     CrcSink sink;
     switch (Lh5Decoder().Decode(source, packedSize, originalSize, sink)) {
-    case Lh5Decoder::Result::Ok:
-        return sink.crc.Value() == crc ? CheckResult::Ok : CheckResult::CrcMismatch;
-    case Lh5Decoder::Result::ReadFailed:
-        return source.stopped ? CheckResult::Stopped : CheckResult::ReadFailed;
+    case Lh5Decoder::Result::Ok: return sink.crc.Value() == crc ? CheckResult::Ok : CheckResult::CrcMismatch;
+    case Lh5Decoder::Result::ReadFailed: return source.stopped ? CheckResult::Stopped : CheckResult::ReadFailed;
     case Lh5Decoder::Result::PastEnd:
-    case Lh5Decoder::Result::TrailingData:
-        return CheckResult::SizeMismatch;
+    case Lh5Decoder::Result::TrailingData: return CheckResult::SizeMismatch;
     case Lh5Decoder::Result::Truncated:
     case Lh5Decoder::Result::BadTable:
     case Lh5Decoder::Result::EmptyBlock:
-    case Lh5Decoder::Result::CopyBeforeStart:
-        break;
+    case Lh5Decoder::Result::CopyBeforeStart: break;
     }
     return CheckResult::Damaged;
 }

@@ -27,9 +27,8 @@ enum class CheckResult {
 // bytes whose CRC-16 is crc. "-lh0-" is checked as stored, "-lhd-" always passes. stop, when
 // given, is asked before every read (at most 64 KiB apart): a member of gigabytes takes seconds
 // to decode, and the user who cancels meanwhile must not wait for it.
-CheckResult CheckMemberData(InputFile& file, uint64_t dataOffset, const std::string& method,
-                            uint64_t packedSize, uint64_t originalSize, uint16_t crc,
-                            const std::function<bool()>& stop = {});
+CheckResult CheckMemberData(InputFile& file, uint64_t dataOffset, const std::string& method, uint64_t packedSize,
+                            uint64_t originalSize, uint16_t crc, const std::function<bool()>& stop = {});
 
 // A few words naming the result, for listings and messages ("CRC mismatch").
 const char* CheckResultText(CheckResult result);

@@ -42,8 +42,8 @@ bool EndMarkerAt(InputFile& file, uint64_t offset)
 {
     uint8_t byte = 1;
     size_t got = 0;
-    return offset < file.Size() && file.Seek(offset) == IoError::None &&
-           file.Read(&byte, 1, got) == IoError::None && got == 1 && byte == 0;
+    return offset < file.Size() && file.Seek(offset) == IoError::None && file.Read(&byte, 1, got) == IoError::None &&
+           got == 1 && byte == 0;
 }
 
 Status OpenExisting(FileSystem& fs, const CodePage& cp, const std::string& archivePath, OldArchive& old)
@@ -217,8 +217,7 @@ Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
 
     // The stamp is taken after the last handle is closed: some file systems
     // set the last-write time only then.
-    if (known && fs.Identify(archivePath, known->stamp) == IoError::None &&
-        known->stamp.size == known->endMarkerAt + 1)
+    if (known && fs.Identify(archivePath, known->stamp) == IoError::None && known->stamp.size == known->endMarkerAt + 1)
         archive_cache::Remember(archive_cache::Key(cp, archivePath), std::move(*known));
     return {};
 }

@@ -74,21 +74,24 @@
 #include <windows.h>
 #endif
 
-#define UNLHA_OK                   0
-#define UNLHA_ERROR_COMMAND        1  /* unknown command or switch, no archive, no member,
+#define UNLHA_OK 0
+#define UNLHA_ERROR_COMMAND                                                                                            \
+    1                           /* unknown command or switch, no archive, no member,
                                          an archive name ending in a separator */
-#define UNLHA_ERROR_NO_FILE        2  /* a member names nothing that exists */
-#define UNLHA_ERROR_READ           3  /* a member file cannot be read (locked, no access) */
-#define UNLHA_ERROR_WRITE          4  /* the archive cannot be written (access, disk full) */
-#define UNLHA_ERROR_NO_FOLDER      5  /* the archive's folder does not exist */
-#define UNLHA_ERROR_NAME           6  /* a name cannot be written in the ANSI code page or holds
+#define UNLHA_ERROR_NO_FILE 2   /* a member names nothing that exists */
+#define UNLHA_ERROR_READ 3      /* a member file cannot be read (locked, no access) */
+#define UNLHA_ERROR_WRITE 4     /* the archive cannot be written (access, disk full) */
+#define UNLHA_ERROR_NO_FOLDER 5 /* the archive's folder does not exist */
+#define UNLHA_ERROR_NAME                                                                                               \
+    6                             /* a name cannot be written in the ANSI code page or holds
                                          0xFF, or two different files would be stored under one name */
-#define UNLHA_ERROR_NOT_ARCHIVE    7  /* the archive exists but is not an LHA archive */
-#define UNLHA_ERROR_TOO_LARGE      8  /* a member of 4 GiB or more */
-#define UNLHA_ERROR_CANCELLED      9  /* the user pressed cancel in the progress window, or the
+#define UNLHA_ERROR_NOT_ARCHIVE 7 /* the archive exists but is not an LHA archive */
+#define UNLHA_ERROR_TOO_LARGE 8   /* a member of 4 GiB or more */
+#define UNLHA_ERROR_CANCELLED                                                                                          \
+    9                           /* the user pressed cancel in the progress window, or the
                                          UNLHA_PROGRESS procedure asked to stop */
-#define UNLHA_ERROR_INTERNAL      10  /* anything else (out of memory, ...) */
-#define UNLHA_ERROR_VERIFY        11  /* a member just written did not read back as its file; nothing was changed */
+#define UNLHA_ERROR_INTERNAL 10 /* anything else (out of memory, ...) */
+#define UNLHA_ERROR_VERIFY 11   /* a member just written did not read back as its file; nothing was changed */
 
 /*
  * Progress for callers that show their own.
@@ -106,11 +109,11 @@
  * UNLHA_OK. Optional for a library standing in: load it with GetProcAddress.
  */
 typedef struct UNLHA_PROGRESS {
-    unsigned long long bytesDone;   /* this call: files read plus old members copied */
-    unsigned long long bytesTotal;  /* never less than bytesDone; never goes back */
-    unsigned filesDone;             /* new members of this call finished */
-    unsigned filesTotal;            /* new members this call adds (folders included) */
-    const char* member;             /* stored path being packed (ANSI); valid during the call of proc */
+    unsigned long long bytesDone;  /* this call: files read plus old members copied */
+    unsigned long long bytesTotal; /* never less than bytesDone; never goes back */
+    unsigned filesDone;            /* new members of this call finished */
+    unsigned filesTotal;           /* new members this call adds (folders included) */
+    const char* member;            /* stored path being packed (ANSI); valid during the call of proc */
 } UNLHA_PROGRESS;
 
 #ifdef _WIN32

@@ -93,9 +93,8 @@ public:
         if (IoError e = ListFolder(folder, entries); e != IoError::None)
             return e;
         std::string prefix = FoldCase(CodePage::Cp932(), namePrefix);
-        std::erase_if(entries, [&](const FolderEntry& e) {
-            return !FoldCase(CodePage::Cp932(), e.name).starts_with(prefix);
-        });
+        std::erase_if(entries,
+                      [&](const FolderEntry& e) { return !FoldCase(CodePage::Cp932(), e.name).starts_with(prefix); });
         return IoError::None;
     }
 

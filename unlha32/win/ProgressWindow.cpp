@@ -28,7 +28,6 @@ HINSTANCE ThisModule()
     return module;
 }
 
-
 HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, const RECT& r, int id,
                  HFONT font)
 {
@@ -118,8 +117,8 @@ void ProgressWindow::Run()
     GetWindowRect(owner_, &ownerRect);
     int x = ownerRect.left + ((ownerRect.right - ownerRect.left) - width) / 2;
     int y = ownerRect.top + ((ownerRect.bottom - ownerRect.top) - height) / 2;
-    window_ = CreateWindowExW(exStyle, kClassName, L"書庫を作成しています", style, x, y, width, height, owner_,
-                              nullptr, ThisModule(), this);
+    window_ = CreateWindowExW(exStyle, kClassName, L"書庫を作成しています", style, x, y, width, height, owner_, nullptr,
+                              ThisModule(), this);
     if (!window_)
         return;
     ShowWindow(window_, SW_SHOWNOACTIVATE);
@@ -158,12 +157,8 @@ LRESULT CALLBACK ProgressWindow::WindowProc(HWND window, UINT message, WPARAM wP
 LRESULT ProgressWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CREATE:
-        OnCreate(window);
-        return 0;
-    case WM_TIMER:
-        Refresh();
-        return 0;
+    case WM_CREATE: OnCreate(window); return 0;
+    case WM_TIMER: Refresh(); return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) != IDCANCEL)
             break;
@@ -176,8 +171,7 @@ LRESULT ProgressWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM 
             SetWindowTextW(label_, L"キャンセルしています...");
         }
         return 0;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -55,7 +55,7 @@ private:
     std::atomic<uint64_t> done_{0};
     std::atomic<bool> cancelled_{false};
     std::mutex nameMutex_;
-    std::string name_;  // ANSI, as stored
+    std::string name_;           // ANSI, as stored
     HANDLE finished_ = nullptr;  // set when the work is over
     std::thread thread_;
 

@@ -30,8 +30,8 @@ std::string Ansi(const std::wstring& wide, bool& exact)
     if (wide.empty())
         return {};
     BOOL usedDefault = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                0, nullptr, &usedDefault);
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, &usedDefault);
     std::string ansi(static_cast<size_t>(n), '\0');
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(), n,
                         nullptr, &usedDefault);
@@ -45,24 +45,25 @@ IoError FromLastError(DWORD error = GetLastError())
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-        return IoError::NotFound;
+    case ERROR_BAD_NETPATH: return IoError::NotFound;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-        return IoError::AccessDenied;
+    case ERROR_WRITE_PROTECT: return IoError::AccessDenied;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return IoError::Locked;
+    case ERROR_LOCK_VIOLATION: return IoError::Locked;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return IoError::DiskFull;
-    default:
-        return IoError::Other;
+    case ERROR_HANDLE_DISK_FULL: return IoError::DiskFull;
+    default: return IoError::Other;
     }
 }
 
-uint64_t Join(DWORD high, DWORD low) { return (uint64_t{high} << 32) | low; }
-uint64_t Join(const FILETIME& t) { return Join(t.dwHighDateTime, t.dwLowDateTime); }
+uint64_t Join(DWORD high, DWORD low)
+{
+    return (uint64_t{high} << 32) | low;
+}
+uint64_t Join(const FILETIME& t)
+{
+    return Join(t.dwHighDateTime, t.dwLowDateTime);
+}
 
 FileInfo InfoFrom(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIME& created, const FILETIME& written,
                   const FILETIME& accessed)
@@ -107,8 +108,8 @@ private:
 
 IoError OpenInput(const std::wstring& path, DWORD share, std::unique_ptr<InputFile>& file)
 {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                           nullptr);
+    HANDLE h =
+        CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return FromLastError();
     // The size is asked for here, where a failure can be reported: an old
@@ -127,10 +128,7 @@ IoError OpenInput(const std::wstring& path, DWORD share, std::unique_ptr<InputFi
 // writes (headers, the compressor's pieces) into large ones.
 class Win32ArchiveFile : public ArchiveFile {
 public:
-    Win32ArchiveFile(HANDLE h, std::wstring path) : handle_(h), path_(std::move(path))
-    {
-        buffer_.reserve(kBufferSize);
-    }
+    Win32ArchiveFile(HANDLE h, std::wstring path) : handle_(h), path_(std::move(path)) { buffer_.reserve(kBufferSize); }
     ~Win32ArchiveFile() override
     {
         if (handle_ != INVALID_HANDLE_VALUE)
@@ -330,9 +328,9 @@ IoError Win32FileSystem::ListStartingWith(const std::string& folder, const std::
 IoError Win32FileSystem::Identify(const std::string& path, FileStamp& stamp)
 {
     // Attributes only: asks nothing of the sharing of handles already open.
-    HANDLE h = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h =
+        CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return FromLastError();
     BY_HANDLE_FILE_INFORMATION info;

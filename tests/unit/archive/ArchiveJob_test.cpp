@@ -90,8 +90,8 @@ TEST(PathOperations, ParentAndMemberNames)
 
 TEST_F(ArchiveJobTest, ThreeFilesInOneFolderMakeOneCommand)
 {
-    ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\Out\\arc.lzh",
-                                         {"C:\\Work\\a.txt", "C:\\Work\\b.txt", "C:\\Work\\My File.txt"});
+    ArchiveJobPlan plan =
+        PlanArchiveJob(fs, "C:\\Out\\arc.lzh", {"C:\\Work\\a.txt", "C:\\Work\\b.txt", "C:\\Work\\My File.txt"});
     EXPECT_THAT(plan.commands, ElementsAre("a -rxa1 C:\\Out\\arc.lzh  C:\\Work\\  a.txt b.txt \"My File.txt\""));
     EXPECT_EQ(plan.memberCount, 3u);
     EXPECT_TRUE(plan.problems.empty());
@@ -163,12 +163,29 @@ TEST_F(ArchiveJobTest, NothingThatExistsStillMakesOnePrefixOnlyCall)
 TEST(PlanAcrossFolders, BaseAndMembers)
 {
     FakeFileLookup fs;
-    for (const char* path : {"C:\\Work\\a.txt", "C:\\Work\\b.txt", "C:\\Work\\Docs\\Deep\\y.txt", "C:\\Other\\c.txt",
-                             "C:\\A\\same.txt", "C:\\A\\Sub\\deep.txt", "C:\\B\\same.txt", "C:\\B\\My Docs\\m.txt",
-                             "C:\\資料表\\表.txt", "C:\\ソフト\\表\\x.txt", "C:\\ソフト\\y.txt", "C:\\ア\\x.txt",
-                             "C:\\ヂ\\x.txt", "D:\\Data\\same.txt", "D:\\Data\\other.txt", "D:\\Z\\A\\Sub\\deep.txt",
-                             "D:\\Z\\A\\Sub\\new.txt", "D:\\Z\\other.txt", "D:\\Z\\A\\", "D:\\Y\\Docs",
-                             "\\\\srv\\one\\a.txt", "\\\\srv\\one\\A\\x.txt", "\\\\srv\\one\\B\\x.txt",
+    for (const char* path : {"C:\\Work\\a.txt",
+                             "C:\\Work\\b.txt",
+                             "C:\\Work\\Docs\\Deep\\y.txt",
+                             "C:\\Other\\c.txt",
+                             "C:\\A\\same.txt",
+                             "C:\\A\\Sub\\deep.txt",
+                             "C:\\B\\same.txt",
+                             "C:\\B\\My Docs\\m.txt",
+                             "C:\\資料表\\表.txt",
+                             "C:\\ソフト\\表\\x.txt",
+                             "C:\\ソフト\\y.txt",
+                             "C:\\ア\\x.txt",
+                             "C:\\ヂ\\x.txt",
+                             "D:\\Data\\same.txt",
+                             "D:\\Data\\other.txt",
+                             "D:\\Z\\A\\Sub\\deep.txt",
+                             "D:\\Z\\A\\Sub\\new.txt",
+                             "D:\\Z\\other.txt",
+                             "D:\\Z\\A\\",
+                             "D:\\Y\\Docs",
+                             "\\\\srv\\one\\a.txt",
+                             "\\\\srv\\one\\A\\x.txt",
+                             "\\\\srv\\one\\B\\x.txt",
                              "\\\\srv\\two\\a.txt"})
         fs.Add(path);
     const std::string p = "a -rxa1 C:\\o.lzh  ";
@@ -176,7 +193,7 @@ TEST(PlanAcrossFolders, BaseAndMembers)
         const char* what;
         std::vector<std::string> paths;
         std::vector<std::string> commands;
-        std::vector<std::string> leftOut; // paths named in a problem, later one first
+        std::vector<std::string> leftOut;  // paths named in a problem, later one first
     } cases[] = {
         {"one folder", {"C:\\Work\\a.txt", "C:\\Work\\b.txt"}, {p + "C:\\Work\\  a.txt b.txt"}, {}},
         {"one folder spelt in two cases", {"C:\\Work\\a.txt", "c:\\WORK\\b.txt"}, {p + "C:\\Work\\  a.txt b.txt"}, {}},
@@ -191,8 +208,10 @@ TEST(PlanAcrossFolders, BaseAndMembers)
          {p + "C:\\  A\\*.* A\\Sub\\deep.txt"},
          {}},
         {"a folder and a file beside it", {"C:\\A\\Sub", "C:\\B\\same.txt"}, {p + "C:\\  A\\Sub\\*.* B\\same.txt"}, {}},
-        {"a blank below the base", {"C:\\A\\same.txt", "C:\\B\\My Docs\\m.txt"},
-         {p + "C:\\  A\\same.txt \"B\\My Docs\\m.txt\""}, {}},
+        {"a blank below the base",
+         {"C:\\A\\same.txt", "C:\\B\\My Docs\\m.txt"},
+         {p + "C:\\  A\\same.txt \"B\\My Docs\\m.txt\""},
+         {}},
         {"Japanese folders", {"C:\\資料表\\表.txt", "C:\\A\\same.txt"}, {p + "C:\\  資料表\\表.txt A\\same.txt"}, {}},
         // ソ and 表 end in the byte of '\\': no separator, so ソフト is one folder.
         {"trail bytes are no separators",
@@ -201,9 +220,13 @@ TEST(PlanAcrossFolders, BaseAndMembers)
          {}},
         // ア is 83 41: its trail byte is 'A', and folding it would make it ヂ (83 61).
         {"trail bytes keep their case", {"C:\\ア\\x.txt", "C:\\ヂ\\x.txt"}, {p + "C:\\  ア\\x.txt ヂ\\x.txt"}, {}},
-        {"two drives", {"C:\\Work\\a.txt", "D:\\Data\\other.txt"},
-         {p + "C:\\Work\\  a.txt", p + "D:\\Data\\  other.txt"}, {}},
-        {"two drives, one name", {"C:\\A\\same.txt", "D:\\Data\\same.txt"}, {p + "C:\\A\\  same.txt"},
+        {"two drives",
+         {"C:\\Work\\a.txt", "D:\\Data\\other.txt"},
+         {p + "C:\\Work\\  a.txt", p + "D:\\Data\\  other.txt"},
+         {}},
+        {"two drives, one name",
+         {"C:\\A\\same.txt", "D:\\Data\\same.txt"},
+         {p + "C:\\A\\  same.txt"},
          {"D:\\Data\\same.txt", "C:\\A\\same.txt"}},
         {"a batch per drive, in the order the drives come",
          {"C:\\A\\same.txt", "D:\\Data\\other.txt", "C:\\B\\same.txt"},
@@ -214,12 +237,18 @@ TEST(PlanAcrossFolders, BaseAndMembers)
          {p + "C:\\  A\\*.*", p + "D:\\Z\\  A\\Sub\\new.txt other.txt"},
          {"D:\\Z\\A\\Sub\\deep.txt", "C:\\A\\"}},
         {"two folders of one name", {"C:\\A\\", "D:\\Z\\A\\"}, {p + "C:\\  A\\*.*"}, {"D:\\Z\\A\\", "C:\\A\\"}},
-        {"a file where a folder of its name goes", {"C:\\Work\\Docs\\", "D:\\Y\\Docs"}, {p + "C:\\Work\\  Docs\\*.*"},
+        {"a file where a folder of its name goes",
+         {"C:\\Work\\Docs\\", "D:\\Y\\Docs"},
+         {p + "C:\\Work\\  Docs\\*.*"},
          {"D:\\Y\\Docs", "C:\\Work\\Docs\\"}},
-        {"one network share", {"\\\\srv\\one\\A\\x.txt", "\\\\srv\\one\\B\\x.txt"},
-         {p + "\\\\srv\\one\\  A\\x.txt B\\x.txt"}, {}},
-        {"two network shares, one name", {"\\\\srv\\one\\a.txt", "\\\\srv\\two\\a.txt"},
-         {p + "\\\\srv\\one\\  a.txt"}, {"\\\\srv\\two\\a.txt", "\\\\srv\\one\\a.txt"}},
+        {"one network share",
+         {"\\\\srv\\one\\A\\x.txt", "\\\\srv\\one\\B\\x.txt"},
+         {p + "\\\\srv\\one\\  A\\x.txt B\\x.txt"},
+         {}},
+        {"two network shares, one name",
+         {"\\\\srv\\one\\a.txt", "\\\\srv\\two\\a.txt"},
+         {p + "\\\\srv\\one\\  a.txt"},
+         {"\\\\srv\\two\\a.txt", "\\\\srv\\one\\a.txt"}},
     };
     for (const Case& c : cases) {
         ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", c.paths);
@@ -230,8 +259,8 @@ TEST(PlanAcrossFolders, BaseAndMembers)
             continue;
         }
         ASSERT_EQ(plan.problems.size(), 1u) << c.what;
-        EXPECT_EQ(plan.problems[0], "同じ名前で格納されるため圧縮していません: " + c.leftOut[0] + " (" + c.leftOut[1] +
-                                        " と同じ名前)")
+        EXPECT_EQ(plan.problems[0],
+                  "同じ名前で格納されるため圧縮していません: " + c.leftOut[0] + " (" + c.leftOut[1] + " と同じ名前)")
             << c.what;
         // The job then fails with that line, though every call succeeded.
         ArchiveJobResult result = RunPlannedJob(plan, [](const std::string&) { return ArchiverResult{}; });
@@ -381,8 +410,9 @@ TEST(RunPlannedJob, StopsAfterACancelledCall)
 
 TEST(RunPlannedJob, NoMemberOrARefusedPathIsAFailure)
 {
-    auto none = RunPlannedJob(ArchiveJobPlan{{"prefix"}, 0, {}},
-                              [](const std::string&) { return ArchiverResult{UNLHA_ERROR_COMMAND, "no member"}; });
+    auto none = RunPlannedJob(ArchiveJobPlan{{"prefix"}, 0, {}}, [](const std::string&) {
+        return ArchiverResult{UNLHA_ERROR_COMMAND, "no member"};
+    });
     EXPECT_FALSE(none.succeeded);
     EXPECT_EQ(none.message, "圧縮するファイルが見つかりません。");
 
@@ -391,9 +421,10 @@ TEST(RunPlannedJob, NoMemberOrARefusedPathIsAFailure)
     EXPECT_FALSE(refused.succeeded);
     EXPECT_EQ(refused.message, "パスが長すぎます: X");
 
-    auto silent = RunPlannedJob(ArchiveJobPlan{{"cmd"}, 1, {}},
-                                [](const std::string&) { return ArchiverResult{UNLHA_ERROR_WRITE, ""}; });
+    auto silent = RunPlannedJob(ArchiveJobPlan{{"cmd"}, 1, {}}, [](const std::string&) {
+        return ArchiverResult{UNLHA_ERROR_WRITE, ""};
+    });
     EXPECT_EQ(silent.message, "圧縮ライブラリがエラー 4 を返しました。");
 }
 
-} // namespace
+}  // namespace

@@ -41,7 +41,7 @@ public:
                 return std::nullopt;
             if (i + 1 == parts.size()) {
                 if (i == 0)
-                    return std::nullopt; // a bare drive is no entry
+                    return std::nullopt;  // a bare drive is no entry
                 return archive::FoundEntry{next->name, next->isDirectory};
             }
             node = next;
@@ -110,10 +110,11 @@ private:
         if (si == s.size())
             return false;
         size_t pn = path::CharLength(p, pi), sn = path::CharLength(s, si);
-        bool same = p[pi] == '?' ||
-                    (pn == 1 && sn == 1 && std::tolower(static_cast<unsigned char>(p[pi])) ==
-                                               std::tolower(static_cast<unsigned char>(s[si]))) ||
-                    (pn == 2 && sn == 2 && p.compare(pi, 2, s, si, 2) == 0);
+        bool same =
+            p[pi] == '?' ||
+            (pn == 1 && sn == 1 &&
+             std::tolower(static_cast<unsigned char>(p[pi])) == std::tolower(static_cast<unsigned char>(s[si]))) ||
+            (pn == 2 && sn == 2 && p.compare(pi, 2, s, si, 2) == 0);
         return same && Glob(p, pi + (p[pi] == '?' ? 1 : pn), s, si + sn);
     }
 

@@ -5,7 +5,7 @@
 namespace {
 
 UNLHA_PROGRESS Step(unsigned long long bytesDone, unsigned long long bytesTotal, unsigned filesDone,
-                      const char* member = "a.txt")
+                    const char* member = "a.txt")
 {
     return UNLHA_PROGRESS{bytesDone, bytesTotal, filesDone, 0, member};
 }
@@ -19,10 +19,10 @@ TEST(JobProgress, ACallMovesTheBarByItsShareAndNeverBack)
     progress.SetTotal({4, 1000});
 
     progress.BeginCall({2, 600});
-    progress.Report(Step(500, 1000, 1)); // half the call's work, old members included
+    progress.Report(Step(500, 1000, 1));  // half the call's work, old members included
     EXPECT_EQ(progress.Read().done.bytes, 300u);
     EXPECT_EQ(progress.Read().done.members, 1u);
-    progress.Report(Step(100, 1000, 0)); // a stand-in starting a second part
+    progress.Report(Step(100, 1000, 0));  // a stand-in starting a second part
     EXPECT_EQ(progress.Read().done.bytes, 300u);
     EXPECT_EQ(progress.Read().done.members, 1u);
     progress.EndCall();
@@ -30,7 +30,7 @@ TEST(JobProgress, ACallMovesTheBarByItsShareAndNeverBack)
     EXPECT_EQ(progress.Read().done.members, 2u);
 
     progress.BeginCall({2, 400});
-    progress.Report(Step(0, 0, 5, "b.txt")); // more files than counted
+    progress.Report(Step(0, 0, 5, "b.txt"));  // more files than counted
     JobProgress::View view = progress.Read();
     EXPECT_EQ(view.done.members, 4u);
     EXPECT_EQ(view.done.bytes, 600u);
@@ -42,7 +42,7 @@ TEST(JobProgress, TheViewNeverShowsMoreThanTheTotal)
     JobProgress progress;
     EXPECT_FALSE(progress.Read().counted);
     progress.SetTotal({1, 10});
-    progress.BeginCall({3, 50}); // a miscount: the count only feeds the display
+    progress.BeginCall({3, 50});  // a miscount: the count only feeds the display
     progress.EndCall();
     JobProgress::View view = progress.Read();
     EXPECT_TRUE(view.counted);
@@ -59,4 +59,4 @@ TEST(JobProgress, ACancelAsksTheLibraryToStop)
     EXPECT_NE(progress.Report(Step(1, 2, 0)), 0);
 }
 
-} // namespace
+}  // namespace

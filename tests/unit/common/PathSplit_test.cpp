@@ -114,4 +114,4 @@ TEST(FoldersFromRoot, RootThenEachFolder)
     EXPECT_EQ(path::FoldersFromRoot("C:\\A\\\\B\\"), (V{"C:\\", "A", "B"}));
 }
 
-} // namespace
+}  // namespace

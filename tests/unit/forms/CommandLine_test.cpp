@@ -25,7 +25,10 @@ struct SplitCase {
 // Japanese literals are compiled to Shift-JIS: ソ is 83 5C and 表 95 5C, whose
 // second byte has the backslash's code. 0x83 is a lead byte.
 const SplitCase kSplitCases[] = {
-    {"blanks, tabs and control characters separate", " \tprog.exe  a\x01" "b\r\nc ", {"prog.exe", "a", "b", "c"}},
+    {"blanks, tabs and control characters separate",
+     " \tprog.exe  a\x01"
+     "b\r\nc ",
+     {"prog.exe", "a", "b", "c"}},
     {"nothing at all", "", {}},
     {"only blanks", "  \t ", {}},
     {"quotes keep blanks and go", R"(prog "C:\My Docs\a b.txt" x)", {"prog", R"(C:\My Docs\a b.txt)", "x"}},
@@ -85,4 +88,4 @@ TEST(SplitCommandLine, FollowsTheLeadByteTestItIsGiven)
     EXPECT_EQ(SplitCommandLine("\x83 x", singleByte), (Arguments{"\x83", "x"}));
 }
 
-} // namespace
+}  // namespace

@@ -113,12 +113,11 @@ TEST(FormDescription, TheMainFormParsesIntoItsControlsAndTexts)
     EXPECT_EQ(Property(pages.children[0], "Caption").AsText(), "圧縮ファイル");
     EXPECT_EQ(Property(pages.children[1], "Caption").AsText(), "  設定  ");
     EXPECT_EQ(ChildNames(pages.children[0]), Items{"ScrollBox1: TScrollBox"});
-    EXPECT_EQ(ChildNames(pages.children[0].children[0]),
-              (Items{"LBL_message: TLabel", "ListView_Files: TListView"}));
-    EXPECT_EQ(ChildNames(pages.children[1]),
-              (Items{"LBL_DIR_NAME: TLabel", "Label1: TLabel", "CB_EXIT: TCheckBox", "DriveComboBox: TDriveComboBox",
-                     "DirectoryListBox: TDirectoryListBox", "Edit_FileName: TEdit", "BTN_OK: TBitBtn",
-                     "BTN_EXIT: TBitBtn"}));
+    EXPECT_EQ(ChildNames(pages.children[0].children[0]), (Items{"LBL_message: TLabel", "ListView_Files: TListView"}));
+    EXPECT_EQ(
+        ChildNames(pages.children[1]),
+        (Items{"LBL_DIR_NAME: TLabel", "Label1: TLabel", "CB_EXIT: TCheckBox", "DriveComboBox: TDriveComboBox",
+               "DirectoryListBox: TDirectoryListBox", "Edit_FileName: TEdit", "BTN_OK: TBitBtn", "BTN_EXIT: TBitBtn"}));
 
     const TObjectDescription* edit = Find(form, "Edit_FileName");
     ASSERT_NE(edit, nullptr);
@@ -174,8 +173,8 @@ class FormValueTest : public ::testing::TestWithParam<ValueCase> {};
 TEST_P(FormValueTest, ReadsTheValueOfItsKind)
 {
     const ValueCase& c = GetParam();
-    TObjectDescription form = ParseFormDescription(
-        std::string("object F: TF\n  Property = ") + c.value + "  \nend\n", Unchanged);
+    TObjectDescription form =
+        ParseFormDescription(std::string("object F: TF\n  Property = ") + c.value + "  \nend\n", Unchanged);
     ASSERT_EQ(form.properties.size(), 1u);
     const auto& [name, value] = form.properties[0];
     EXPECT_EQ(name, "Property");
@@ -308,4 +307,4 @@ TEST(FormDescription, EachValueAnswersOnlyAsItsKind)
     EXPECT_EQ(value(0).AsName(), "True");
 }
 
-} // namespace
+}  // namespace

@@ -199,8 +199,14 @@ TEST(Lh5Decoder, DecodesTheFormatsWorkedExample)
 
 TEST(Lh5Decoder, NamesWhatIsWrongWithDamagedStreams)
 {
-    auto cut = [](Bytes b, size_t n) { b.resize(b.size() - n); return b; };
-    auto plus = [](Bytes b, Bytes more) { b.insert(b.end(), more.begin(), more.end()); return b; };
+    auto cut = [](Bytes b, size_t n) {
+        b.resize(b.size() - n);
+        return b;
+    };
+    auto plus = [](Bytes b, Bytes more) {
+        b.insert(b.end(), more.begin(), more.end());
+        return b;
+    };
     const std::vector<int> t = FullT();
 
     // Two literals 'a' and 'b', then a match of 3 at distance 2: complete C
@@ -271,32 +277,54 @@ TEST(Lh5Decoder, NamesWhatIsWrongWithDamagedStreams)
         {"match before the start", literalsThenMatch(3), 5, Result::CopyBeforeStart},
         {"match from the first byte", literalsThenMatch(2), 5, Result::Ok},
         {"block of no tokens", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 1, Result::EmptyBlock},
-        {"T count above 19", withT([](StreamWriter& w) { w.Put(20, 5); w.Lengths(std::vector<int>(20, 5), true); }), 1,
-         Result::BadTable},
+        {"T count above 19", withT([](StreamWriter& w) {
+             w.Put(20, 5);
+             w.Lengths(std::vector<int>(20, 5), true);
+         }),
+         1, Result::BadTable},
         {"T single symbol above 18", withT([](StreamWriter& w) { w.Put(0, 5), w.Put(19, 5); }), 1, Result::BadTable},
-        {"T length 17", withT([](StreamWriter& w) { w.Put(2, 5); w.Lengths({17, 1}, false); }), 1,
-         Result::BadTable},
-        {"T incomplete", withT([](StreamWriter& w) { w.Put(1, 5); w.Lengths({1}, false); }), 1, Result::BadTable},
-        {"T oversubscribed", withT([](StreamWriter& w) { w.Put(3, 5); w.Lengths({1, 1, 1}, true); }), 1,
-         Result::BadTable},
-        {"T zeros skipped past its count",
-         withT([](StreamWriter& w) { w.Put(4, 5), w.Lengths({1, 2, 2}, false), w.Put(2, 2), w.Put(0, 3); }), 1,
-         Result::BadTable},
+        {"T length 17", withT([](StreamWriter& w) {
+             w.Put(2, 5);
+             w.Lengths({17, 1}, false);
+         }),
+         1, Result::BadTable},
+        {"T incomplete", withT([](StreamWriter& w) {
+             w.Put(1, 5);
+             w.Lengths({1}, false);
+         }),
+         1, Result::BadTable},
+        {"T oversubscribed", withT([](StreamWriter& w) {
+             w.Put(3, 5);
+             w.Lengths({1, 1, 1}, true);
+         }),
+         1, Result::BadTable},
+        {"T zeros skipped past its count", withT([](StreamWriter& w) {
+             w.Put(4, 5), w.Lengths({1, 2, 2}, false), w.Put(2, 2), w.Put(0, 3);
+         }),
+         1, Result::BadTable},
         {"C count above 510", withC([](StreamWriter& w) { w.Put(511, 9); }), 1, Result::BadTable},
-        {"C single symbol above 509", withC([](StreamWriter& w) { w.Put(0, 9), w.Put(510, 9); }), 1,
-         Result::BadTable},
-        {"C incomplete", withC([](StreamWriter& w) { PutCLengths(w, CLengths({{'x', 1}})); }), 1, Result::BadTable},
-        {"C zero run past its count",
-         withC([&](StreamWriter& w) {
+        {"C single symbol above 509", withC([](StreamWriter& w) { w.Put(0, 9), w.Put(510, 9); }), 1, Result::BadTable},
+        {"C incomplete", withC([](StreamWriter& w) {
+             PutCLengths(w, CLengths({{'x', 1}}));
+         }),
+         1, Result::BadTable},
+        {"C zero run past its count", withC([&](StreamWriter& w) {
              const std::vector<uint32_t> tc = Codes(t);
              w.Put(10, 9);
              w.Put(tc[2], t[2]), w.Put(0, 9);  // 20 zeros where 10 lengths remain
          }),
          1, Result::BadTable},
-        {"P count above 14", withP([](StreamWriter& w) { w.Put(15, 4); w.Lengths(std::vector<int>(15, 4), false); }),
+        {"P count above 14", withP([](StreamWriter& w) {
+             w.Put(15, 4);
+             w.Lengths(std::vector<int>(15, 4), false);
+         }),
          1, Result::BadTable},
         {"P single symbol above 13", withP([](StreamWriter& w) { w.Put(0, 4), w.Put(14, 4); }), 1, Result::BadTable},
-        {"P incomplete", withP([](StreamWriter& w) { w.Put(2, 4); w.Lengths({0, 1}, false); }), 1, Result::BadTable},
+        {"P incomplete", withP([](StreamWriter& w) {
+             w.Put(2, 4);
+             w.Lengths({0, 1}, false);
+         }),
+         1, Result::BadTable},
     };
     for (const Case& c : cases) {
         Decoded d = Decode(c.packed, c.originalSize);

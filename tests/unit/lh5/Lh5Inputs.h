@@ -18,7 +18,10 @@ namespace lha::testdata {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes Run(size_t size, uint8_t byte) { return Bytes(size, byte); }
+inline Bytes Run(size_t size, uint8_t byte)
+{
+    return Bytes(size, byte);
+}
 
 inline Bytes Random(size_t size, uint32_t seed)
 {
@@ -32,16 +35,17 @@ inline Bytes Random(size_t size, uint32_t seed)
 // Words from a small vocabulary with punctuation: repeats at all distances.
 inline Bytes TextLike(size_t size, uint32_t seed)
 {
-    static const char* const words[] = {"the", "archive", "member", "of", "window", "block", "table", "and",
-                                        "distance", "length", "literal", "Huffman", "code", "a", "to",
-                                        "compress", "segment", "in", "for", "with", "\n", "tree", "bits"};
+    static const char* const words[] = {"the",   "archive", "member",   "of",       "window",  "block",
+                                        "table", "and",     "distance", "length",   "literal", "Huffman",
+                                        "code",  "a",       "to",       "compress", "segment", "in",
+                                        "for",   "with",    "\n",       "tree",     "bits"};
     std::mt19937 engine(seed);
     Bytes out;
     while (out.size() < size) {
         const char* word = words[uint32_t(engine()) % std::size(words)];
         out.insert(out.end(), word, word + std::char_traits<char>::length(word));
         out.push_back(uint32_t(engine()) % 7 == 0 ? ',' : ' ');
-        if (uint32_t(engine()) % 50 == 0) {   // a number breaks the vocabulary now and then
+        if (uint32_t(engine()) % 50 == 0) {  // a number breaks the vocabulary now and then
             std::string n = std::to_string(uint32_t(engine()) % 100000);
             out.insert(out.end(), n.begin(), n.end());
         }
@@ -124,7 +128,7 @@ inline Bytes SmallRandomStructure(uint32_t seed)
                 out.push_back(uint8_t(engine()));
             break;
         case 2:
-            if (!out.empty()) {   // copy from earlier, possibly overlapping
+            if (!out.empty()) {  // copy from earlier, possibly overlapping
                 size_t distance = 1 + uint32_t(engine()) % out.size();
                 for (size_t i = 0; i < piece; ++i)
                     out.push_back(out[out.size() - distance]);
@@ -151,7 +155,10 @@ inline std::vector<Case> Cases()
     constexpr size_t kSegment = lh5::kDefaultTuning.segmentSize;
     std::vector<Case> cases = {
         {"one_byte", [] { return Bytes{'x'}; }},
-        {"two_bytes", [] { return Bytes{'x', 'y'}; }},
+        {"two_bytes",
+         [] {
+             return Bytes{'x', 'y'};
+         }},
         {"three_same", [] { return Run(3, 'z'); }},
         {"run_300", [] { return Run(300, 'A'); }},
         {"run_65536", [] { return Run(65536, 0); }},

@@ -115,7 +115,7 @@ TEST(Lh5Block, PaddingAddsOneZeroLengthAndPricesItExactly)
     EXPECT_EQ(paddedP.Bits(), plain.Bits() + 3);
 
     // Bits() must equal what Write produces.
-    std::vector<Token> tokens = {Token::Match(4, 1), Token::Match(4, 2), Token::Match(4, 5),
+    std::vector<Token> tokens = {Token::Match(4, 1),   Token::Match(4, 2),    Token::Match(4, 5),
                                  Token::Match(4, 100), Token::Match(4, 3000), Token::Literal('x')};
     for (const BlockPlan* plan : {&plain, &paddedT, &paddedP}) {
         BitWriter writer;
@@ -174,7 +174,7 @@ TEST(Lh5RepeatProbe, TellsRepeatFreeBytesFromBytesWithMatches)
     };
     struct Case {
         const char* name;
-        std::vector<uint8_t> data;   // the chunk is the last kChunk bytes
+        std::vector<uint8_t> data;  // the chunk is the last kChunk bytes
         bool repetitive;
     };
     std::vector<Case> cases;

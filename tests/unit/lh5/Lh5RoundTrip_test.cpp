@@ -225,8 +225,8 @@ TEST_F(Lh5RoundTrip, EveryCaseExtractsIdenticallyInEveryTool)
         RunResult test = RunCommand("lhasa t " + quoted, dir_ / "lhasa-t.log");
         EXPECT_EQ(test.status, 0) << test.output;
         std::filesystem::create_directory(dir_ / "lhasa");
-        RunResult extract = RunCommand("cd '" + (dir_ / "lhasa").string() + "' && lhasa xq " + quoted,
-                                       dir_ / "lhasa-x.log");
+        RunResult extract =
+            RunCommand("cd '" + (dir_ / "lhasa").string() + "' && lhasa xq " + quoted, dir_ / "lhasa-x.log");
         EXPECT_EQ(extract.status, 0) << extract.output;
         compareExtracted(dir_ / "lhasa", "lhasa");
     }
@@ -234,8 +234,7 @@ TEST_F(Lh5RoundTrip, EveryCaseExtractsIdenticallyInEveryTool)
         ++toolsRun;
         RunResult test = RunCommand("7zz t " + quoted, dir_ / "7zz-t.log");
         EXPECT_EQ(test.status, 0) << test.output;
-        RunResult extract =
-            RunCommand("7zz x -y '-o" + (dir_ / "7zz").string() + "' " + quoted, dir_ / "7zz-x.log");
+        RunResult extract = RunCommand("7zz x -y '-o" + (dir_ / "7zz").string() + "' " + quoted, dir_ / "7zz-x.log");
         EXPECT_EQ(extract.status, 0) << extract.output;
         compareExtracted(dir_ / "7zz", "7zz");
     }
@@ -244,7 +243,8 @@ TEST_F(Lh5RoundTrip, EveryCaseExtractsIdenticallyInEveryTool)
         // jlha exits with 0 even when a member fails; its output tells.
         RunResult test = RunCommand("jlha t " + quoted, dir_ / "jlha-t.log");
         std::string lower = test.output;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char ch) { return char(std::tolower(ch)); });
         EXPECT_EQ(lower.find("severe"), std::string::npos) << test.output;
         EXPECT_EQ(lower.find("exception"), std::string::npos) << test.output;
         EXPECT_EQ(lower.find("error"), std::string::npos) << test.output;

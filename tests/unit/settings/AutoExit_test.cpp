@@ -12,8 +12,8 @@ TEST(AutoExit, ADropAndTheSettingsPageReadTheValueTheirOwnWay)
         bool endsAfterDrop;
         bool ticksExitBox;
     } cases[] = {
-        {"ON", true, true},  {"OFF", false, false}, {"on", false, true},  {"off", false, true},
-        {"", false, true},   {"ON ", false, true},  {" OFF", false, true}, {"yes", false, true},
+        {"ON", true, true}, {"OFF", false, false}, {"on", false, true},   {"off", false, true},
+        {"", false, true},  {"ON ", false, true},  {" OFF", false, true}, {"yes", false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AutoExitEndsAfterDrop(c.value), c.endsAfterDrop) << '"' << c.value << '"';

@@ -84,10 +84,8 @@ TEST(ArchiveHeader, RefusesWhatNoReaderCouldTakeBack)
         std::string name;
         lha::HeaderProblem expected;
     } cases[] = {
-        {{".."}, "a.txt", lha::HeaderProblem::BadComponent},
-        {{"."}, "a.txt", lha::HeaderProblem::BadComponent},
-        {{""}, "a.txt", lha::HeaderProblem::BadComponent},
-        {{}, "a\xFF.txt", lha::HeaderProblem::BadComponent},
+        {{".."}, "a.txt", lha::HeaderProblem::BadComponent},        {{"."}, "a.txt", lha::HeaderProblem::BadComponent},
+        {{""}, "a.txt", lha::HeaderProblem::BadComponent},          {{}, "a\xFF.txt", lha::HeaderProblem::BadComponent},
         {{}, std::string(65510, 'x'), lha::HeaderProblem::TooLong},
     };
     for (const Case& c : cases) {

@@ -19,7 +19,7 @@ struct Listed {
     uint32_t packedSize = 0;
     uint32_t originalSize = 0;
     uint16_t crc = 0;
-    int attributes = -1;  // -1: no 0x40 header
+    int attributes = -1;               // -1: no 0x40 header
     std::vector<uint8_t> folderField;  // raw 0x02 data
 };
 

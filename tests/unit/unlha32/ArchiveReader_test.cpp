@@ -21,9 +21,9 @@ ScanResult Scan(const Bytes& bytes, std::vector<lha::ArchivedMember>& members)
 // CRC 0x10FC), with stand-in bytes for its 25 bytes of -lh5- data.
 Bytes JlhaMember()
 {
-    Bytes b = {0x27, 0x00, 0x2D, 0x6C, 0x68, 0x35, 0x2D, 0x19, 0x00, 0x00, 0x00, 0x1E, 0x00, 0x00,
-               0x00, 0x84, 0x3F, 0x1D, 0x6B, 0x20, 0x02, 0x41, 0x61, 0x00, 0x05, 0x00, 0x00, 0xFC,
-               0x10, 0x08, 0x00, 0x01, 0x61, 0x2E, 0x74, 0x78, 0x74, 0x00, 0x00};
+    Bytes b = {0x27, 0x00, 0x2D, 0x6C, 0x68, 0x35, 0x2D, 0x19, 0x00, 0x00, 0x00, 0x1E, 0x00,
+               0x00, 0x00, 0x84, 0x3F, 0x1D, 0x6B, 0x20, 0x02, 0x41, 0x61, 0x00, 0x05, 0x00,
+               0x00, 0xFC, 0x10, 0x08, 0x00, 0x01, 0x61, 0x2E, 0x74, 0x78, 0x74, 0x00, 0x00};
     b.resize(b.size() + 25, 0xAB);
     return b;
 }
@@ -162,8 +162,8 @@ Bytes Concat(std::initializer_list<Bytes> parts)
 
 TEST(ArchiveReader, ReadsMembersOfEveryLevelFromOtherWriters)
 {
-    Bytes archive = Concat({JlhaMember(), Level0Member("DIR\\\x95\x5C.TXT", "abc"),
-                            Level1Member("Sub", "b.txt", "hello"), Bytes{0}});
+    Bytes archive = Concat(
+        {JlhaMember(), Level0Member("DIR\\\x95\x5C.TXT", "abc"), Level1Member("Sub", "b.txt", "hello"), Bytes{0}});
     std::vector<lha::ArchivedMember> m;
     ASSERT_EQ(ScanResult::Ok, Scan(archive, m));
     ASSERT_EQ(3u, m.size());
@@ -196,7 +196,9 @@ TEST(ArchiveReader, RefusesWhatIsNotAnArchive)
         {"empty file", {}, ScanResult::Ok},
         {"end marker only", {0}, ScanResult::Ok},
         {"text", Bytes(text.begin(), text.end()), ScanResult::NotArchive},
-        {"zip", {'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, ScanResult::NotArchive},
+        {"zip",
+         {'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         ScanResult::NotArchive},
         {"zero then data", {0, 'a', 'b'}, ScanResult::NotArchive},
         {"short", {0x27, 0x00, '-', 'l', 'h'}, ScanResult::NotArchive},
         {"truncated data", Bytes(member.begin(), member.end() - 3), ScanResult::Damaged},
@@ -308,8 +310,8 @@ TEST(ArchiveReader, ReadsOnlyTheHeadersOfLevel1Members)
 TEST(ArchiveReader, DescribesTheDataOfEveryLevel)
 {
     const std::string d0 = "level zero", d1 = "level one data", d2 = "level two", d3 = "three";
-    const Bytes archive = Concat({Level0Member("A.TXT", d0), Level1Member("f", "b.txt", d1),
-                                  Level2Member("c.txt", d2), Level3Member("d.txt", d3), Bytes{0}});
+    const Bytes archive = Concat({Level0Member("A.TXT", d0), Level1Member("f", "b.txt", d1), Level2Member("c.txt", d2),
+                                  Level3Member("d.txt", d3), Bytes{0}});
     std::vector<lha::ArchivedMember> m;
     ASSERT_EQ(ScanResult::Ok, Scan(archive, m));
     ASSERT_EQ(4u, m.size());

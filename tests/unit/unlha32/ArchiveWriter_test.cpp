@@ -34,8 +34,8 @@ std::vector<uint8_t> Random(size_t size, unsigned seed)
 // Words from a small vocabulary: compresses, but not to nothing.
 std::vector<uint8_t> Text(size_t size, unsigned seed)
 {
-    static const char* const words[] = {"archive ", "member ", "header ", "thread ", "segment ", "budget ",
-                                        "turn ",    "order ",  "Shift-JIS ", "\r\n",  "0123 ",    "lh5 "};
+    static const char* const words[] = {"archive ", "member ", "header ",    "thread ", "segment ", "budget ",
+                                        "turn ",    "order ",  "Shift-JIS ", "\r\n",    "0123 ",    "lh5 "};
     std::mt19937 rng(seed);
     std::vector<uint8_t> data;
     while (data.size() < size) {
@@ -295,8 +295,8 @@ TEST_F(ArchiveWriterTest, SeveralThreadsWriteTheBytesOfOne)
         EXPECT_EQ(lha::Crc16Update(0, data.data(), data.size()), listed[i].crc) << m.source;
         EXPECT_EQ(data.size(), listed[i].originalSize) << m.source;
         EXPECT_EQ(listed[i].packedSize, w.packedSize);
-        EXPECT_EQ(w.dataOffset + w.packedSize, i + 1 < members.size() ? one.written[i + 1].headerOffset
-                                                                       : one.bytes.size() - 1);
+        EXPECT_EQ(w.dataOffset + w.packedSize,
+                  i + 1 < members.size() ? one.written[i + 1].headerOffset : one.bytes.size() - 1);
     }
     EXPECT_EQ((std::set<std::string>{"-lh0-", "-lh5-", "-lhd-"}), methods);
 
@@ -394,8 +394,8 @@ TEST_F(ArchiveWriterTest, TheFirstFailureInStepOrderIsReported)
         Code code;
         std::string named;
     } cases[] = {
-        {"a late member locked", [](MemoryFileSystem& fs) { fs.Find("C:\\Work\\f27.bin")->locked = true; },
-         Code::Read, "f27.bin"},
+        {"a late member locked", [](MemoryFileSystem& fs) { fs.Find("C:\\Work\\f27.bin")->locked = true; }, Code::Read,
+         "f27.bin"},
         {"an early and a late member locked",
          [](MemoryFileSystem& fs) {
              fs.Find("C:\\Work\\f27.bin")->locked = true;

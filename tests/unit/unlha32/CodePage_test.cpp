@@ -49,7 +49,10 @@ TEST(CodePage, Wildcards)
         {"?.txt", kHyo + ".txt", true},  // a double-byte character is one '?'
         {"??.txt", kHyo + ".txt", false},
         {kHyo + "*", kHyo + "x", true},
-        {kHyo + "*", "\x95\x7C" "x", false},  // same lead byte, different character
+        {kHyo + "*",
+         "\x95\x7C"
+         "x",
+         false},  // same lead byte, different character
         {"a*b*c", "aXXbYYc", true},
         {"a*b*c", "aXXbYY", false},
         {"read*.*", "README", true},

@@ -48,8 +48,8 @@ protected:
     {
         lha::PosixFileSystem fs;
         lha::Progress none;
-        lha::Status s = lha::RunCommand(fs, lha::CodePage::Cp932(), "a " + Win("arc.lzh") + " " + Win("") + " " +
-                                                                            members, none);
+        lha::Status s =
+            lha::RunCommand(fs, lha::CodePage::Cp932(), "a " + Win("arc.lzh") + " " + Win("") + " " + members, none);
         ASSERT_TRUE(s.Ok()) << s.message;
     }
     static int Shell(const std::string& command, std::string& output)
@@ -77,7 +77,8 @@ TEST_F(CommitInteropTest, AnAppendNotYetCommittedReadsAsTheOldArchiveEverywhere)
     Put(longName, "a new member with a long name");
     Add("a.txt");
     const std::string before = Get("arc.lzh");
-    struct stat was {}, is {};
+    struct stat was {
+    }, is{};
     stat(Path("arc.lzh").c_str(), &was);
     Add("b.txt " + longName);
     const std::string after = Get("arc.lzh");

@@ -38,8 +38,8 @@ std::string Utf8FromCp932(const std::string& s)
 
 std::string Generated(size_t size, unsigned seed, bool text)
 {
-    static const char* words[] = {"archive ", "member ", "header ", "window ", "folder ", "\n", "LHA ", "CRC ",
-                                  "table ", "level ", "0123 ", "the ", "of ", "and "};
+    static const char* words[] = {"archive ", "member ", "header ", "window ", "folder ", "\n",  "LHA ",
+                                  "CRC ",     "table ",  "level ",  "0123 ",   "the ",    "of ", "and "};
     std::mt19937 rng(seed);
     std::string s;
     while (s.size() < size)
@@ -182,7 +182,7 @@ protected:
     std::string root_;
 };
 
-const std::string kHyo = "\x95\x5C";  // 表
+const std::string kHyo = "\x95\x5C";                   // 表
 const std::string kSoft = "\x83\x5C\x83\x74\x83\x67";  // ソフト
 
 TEST_F(InteropTest, EveryKindOfMemberInBatchesWithAReplacement)

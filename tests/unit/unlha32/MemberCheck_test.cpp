@@ -146,8 +146,7 @@ TEST(MemberCheck, ReadErrorIsNotDamage)
 {
     const std::string data(200000, 'r');
     FailingInput in(Bytes(data.begin(), data.end()), 100000);
-    EXPECT_EQ(CheckResult::ReadFailed,
-              lha::CheckMemberData(in, 0, "-lh0-", data.size(), data.size(), CrcOf(data)));
+    EXPECT_EQ(CheckResult::ReadFailed, lha::CheckMemberData(in, 0, "-lh0-", data.size(), data.size(), CrcOf(data)));
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ public:
     uint64_t diskSpace = UINT64_MAX;  // bytes a file being written may grow to
     bool refuseReplace = false;
     bool refuseCreate = false;
-    bool refuseUpdate = false;  // the archive cannot be opened for writing: it can only be rewritten
+    bool refuseUpdate = false;          // the archive cannot be opened for writing: it can only be rewritten
     uint64_t writeBudget = UINT64_MAX;  // bytes all writes together may still put; the next one fails halfway
     bool failFlush = false;
     bool failCut = false;
@@ -75,7 +75,11 @@ public:
     std::function<void()> afterChange;
     int temporariesCreated = 0;
 
-    MemoryFileSystem() { AddFolder("C:\\"); AddFolder("C:\\Work"); }
+    MemoryFileSystem()
+    {
+        AddFolder("C:\\");
+        AddFolder("C:\\Work");
+    }
 
     void AddFolder(const std::string& path, uint16_t attributes = kAttributeFolder)
     {

@@ -15,8 +15,8 @@
 namespace {
 
 using lha::Code;
-using lha::test::Listed;
 using lha::test::ListArchive;
+using lha::test::Listed;
 using lha::test::MemoryFileSystem;
 using Names = std::vector<std::string>;
 
@@ -137,13 +137,16 @@ TEST_F(UpdaterTest, WildcardsAndRecursion)
         {"-rx", "*.txt", {"a.txt", "Docs\\readme.txt", "Docs\\Sub\\deep.txt", "My File.txt"}},
         {"-x", "*.txt", {"a.txt", "My File.txt"}},
         {"-rx", "Docs\\Sub\\*.*", {"Docs\\Sub", "Docs\\Sub\\deep.txt", "Docs\\Sub\\image.bin"}},
-        {"-rx", "Docs", {"Docs", "Docs\\Empty", "Docs\\readme.txt", "Docs\\Sub", "Docs\\Sub\\deep.txt",
-                         "Docs\\Sub\\image.bin"}},
+        {"-rx",
+         "Docs",
+         {"Docs", "Docs\\Empty", "Docs\\readme.txt", "Docs\\Sub", "Docs\\Sub\\deep.txt", "Docs\\Sub\\image.bin"}},
         {"-x", "Docs\\Sub\\deep.txt", {"Docs\\Sub\\deep.txt"}},
         // Without -x only names are stored; folders are not.
         {"-r", "Docs\\*.*", {"readme.txt", "deep.txt", "image.bin"}},
-        {"-rxa1", "Docs\\*.*", {"Docs", "Docs\\.hidden", "Docs\\Empty", "Docs\\readme.txt", "Docs\\Sub",
-                                "Docs\\Sub\\deep.txt", "Docs\\Sub\\image.bin"}},
+        {"-rxa1",
+         "Docs\\*.*",
+         {"Docs", "Docs\\.hidden", "Docs\\Empty", "Docs\\readme.txt", "Docs\\Sub", "Docs\\Sub\\deep.txt",
+          "Docs\\Sub\\image.bin"}},
         // A hidden file named outright is taken even without -a1.
         {"-x", "Docs\\.hidden", {"Docs\\.hidden"}},
         {"-rx", "Docs\\Empty\\*.*", {"Docs\\Empty"}},
@@ -192,8 +195,8 @@ TEST_F(UpdaterTest, TheArchiveAndItsTemporaryFilesAreNeverPackedIntoIt)
 TEST_F(UpdaterTest, AddsToAnArchiveOfAnotherWriter)
 {
     // A level-0 member as old DOS writers made them, then ours.
-    std::vector<uint8_t> old = {24 + 5 - 2, 0, '-', 'l', 'h', '0', '-', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
-                                0x20, 0, 5, 'O', 'L', 'D', '.', 'T', 0, 0, 'z', 0};
+    std::vector<uint8_t> old = {24 + 5 - 2, 0, '-', 'l',  'h', '0', '-', 1,   0,   0,   0,   1, 0, 0,   0, 0,
+                                0,          0, 0,   0x20, 0,   5,   'O', 'L', 'D', '.', 'T', 0, 0, 'z', 0};
     unsigned sum = 0;
     for (size_t i = 2; i < 29; ++i)
         sum += old[i];
@@ -218,10 +221,10 @@ TEST_F(UpdaterTest, FailuresLeaveThePreviousArchiveExactlyAsItWas)
         Code code;
         std::string named;
     } cases[] = {
-        {"missing member", [](MemoryFileSystem&) {}, "a -x " + kArchive + " C:\\Work\\ a.txt nothere.txt",
-         Code::NoFile, "nothere.txt"},
-        {"wildcard matching nothing", [](MemoryFileSystem&) {}, "a -rx " + kArchive + " C:\\Work\\ *.xyz",
-         Code::NoFile, "*.xyz"},
+        {"missing member", [](MemoryFileSystem&) {}, "a -x " + kArchive + " C:\\Work\\ a.txt nothere.txt", Code::NoFile,
+         "nothere.txt"},
+        {"wildcard matching nothing", [](MemoryFileSystem&) {}, "a -rx " + kArchive + " C:\\Work\\ *.xyz", Code::NoFile,
+         "*.xyz"},
         {"locked file", [](MemoryFileSystem& f) { f.Find("C:\\Work\\b.dat")->locked = true; },
          "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Read, "b.dat"},
         // b.dat alone is appended in place; with a.txt, which it replaces,
@@ -341,8 +344,8 @@ TEST_F(UpdaterTest, CancelDuringTheCheckCommitsNothing)
     };
     for (const char* members : {"big.bin", "a.txt big.bin"}) {
         CancelOnceWritten progress;
-        lha::Status s =
-            lha::RunCommand(fs, lha::CodePage::Cp932(), "a -x " + kArchive + " C:\\Work\\ " + std::string(members), progress);
+        lha::Status s = lha::RunCommand(fs, lha::CodePage::Cp932(),
+                                        "a -x " + kArchive + " C:\\Work\\ " + std::string(members), progress);
         EXPECT_EQ(Code::Cancelled, s.code) << members;
         EXPECT_EQ(progress.files, progress.done) << members;
         EXPECT_EQ(before, Archive()) << members;

@@ -18,7 +18,7 @@ std::map<std::string, Entry>& Commands()
     return commands;
 }
 
-} // namespace
+}  // namespace
 
 DriverCommand::DriverCommand(const char* name, const char* usage, DriverFunction function)
 {
@@ -43,7 +43,8 @@ std::string TextOf(HWND window)
 {
     auto length = static_cast<size_t>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
     std::string text(length + 1, '\0');
-    auto got = static_cast<size_t>(SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    auto got =
+        static_cast<size_t>(SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
     text.resize(std::min(got, length));
     return text;
 }

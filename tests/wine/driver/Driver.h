@@ -22,11 +22,11 @@ struct DriverCommand {
 
 #define DRIVER_CONCAT2(a, b) a##b
 #define DRIVER_CONCAT(a, b) DRIVER_CONCAT2(a, b)
-#define DRIVER_COMMAND(name, usage, function) \
+#define DRIVER_COMMAND(name, usage, function)                                                                          \
     static DriverCommand DRIVER_CONCAT(driverCommand, __LINE__)(name, usage, function)
 
 // Helpers shared by the commands.
-int Fail(const std::string& message);                      // prints to stderr, returns 1
+int Fail(const std::string& message);  // prints to stderr, returns 1
 DWORD TimeoutFrom(const DriverArgs& args, size_t index, DWORD fallbackMs);
 // Polls until find() returns a visible window or the timeout passes.
 template <typename Find>

@@ -71,7 +71,7 @@ int DropWideCommand(const DriverArgs& /*args*/)
 DRIVER_COMMAND("drop", "PATH...", DropCommand);
 DRIVER_COMMAND("dropw", "PATH...", DropWideCommand);
 
-} // namespace
+}  // namespace
 
 int DropOnProgram(const std::vector<std::string>& paths)
 {

@@ -77,9 +77,8 @@ int FindCommand(const DriverArgs& args)
         return Fail("no control " + args[0] + " \"" + args[1] + "\"");
     RECT place = PlaceOf(control);
     LRESULT checked = ClassOf(control) == "Button" ? SendMessageA(control, BM_GETCHECK, 0, 0) : 0;
-    std::printf("%ld %ld %ld %ld %d %d %s\n", place.left, place.top, place.right - place.left,
-                place.bottom - place.top, IsWindowVisible(control) ? 1 : 0, static_cast<int>(checked),
-                TextOf(control).c_str());
+    std::printf("%ld %ld %ld %ld %d %d %s\n", place.left, place.top, place.right - place.left, place.bottom - place.top,
+                IsWindowVisible(control) ? 1 : 0, static_cast<int>(checked), TextOf(control).c_str());
     return 0;
 }
 
@@ -164,12 +163,18 @@ int KeyCommand(const DriverArgs& args)
         for (;;) {
             size_t plus = chord.find('+', start);
             std::string name = chord.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
-            if (name == "ctrl") keys.push_back(VK_CONTROL);
-            else if (name == "alt") keys.push_back(VK_MENU);
-            else if (name == "shift") keys.push_back(VK_SHIFT);
-            else if (name == "return") keys.push_back(VK_RETURN);
-            else if (name == "escape") keys.push_back(VK_ESCAPE);
-            else if (name == "tab") keys.push_back(VK_TAB);
+            if (name == "ctrl")
+                keys.push_back(VK_CONTROL);
+            else if (name == "alt")
+                keys.push_back(VK_MENU);
+            else if (name == "shift")
+                keys.push_back(VK_SHIFT);
+            else if (name == "return")
+                keys.push_back(VK_RETURN);
+            else if (name == "escape")
+                keys.push_back(VK_ESCAPE);
+            else if (name == "tab")
+                keys.push_back(VK_TAB);
             else if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
                 keys.push_back(static_cast<WORD>(std::toupper(static_cast<unsigned char>(name[0]))));
             else
@@ -316,7 +321,7 @@ DRIVER_COMMAND("ui-dirlist", "NAME [enter|dblclick]", DirListCommand);
 DRIVER_COMMAND("ui-click", "CLASS TEXT", ClickCommand);
 DRIVER_COMMAND("ui-settext", "CLASS TEXT NEW", SetTextCommand);
 
-} // namespace
+}  // namespace
 
 // With a buffer inside the program, where the list writes each text.
 bool ReadProgramList(std::vector<std::string>& items)
@@ -337,8 +342,8 @@ bool ReadProgramList(std::vector<std::string>& items)
         return false;
     }
     constexpr size_t kTextSize = 4096;
-    auto* remote = static_cast<char*>(
-        VirtualAllocEx(process, nullptr, sizeof(LVITEMA) + kTextSize, MEM_COMMIT, PAGE_READWRITE));
+    auto* remote =
+        static_cast<char*>(VirtualAllocEx(process, nullptr, sizeof(LVITEMA) + kTextSize, MEM_COMMIT, PAGE_READWRITE));
     int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     items.clear();
     for (int i = 0; i < count; ++i) {
@@ -347,8 +352,8 @@ bool ReadProgramList(std::vector<std::string>& items)
         item.pszText = remote + sizeof(LVITEMA);
         item.cchTextMax = static_cast<int>(kTextSize);
         WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
-        auto length = static_cast<size_t>(SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i),
-                                                       reinterpret_cast<LPARAM>(remote)));
+        auto length = static_cast<size_t>(
+            SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote)));
         std::string text(length, '\0');
         ReadProcessMemory(process, remote + sizeof(LVITEMA), text.data(), length, nullptr);
         items.push_back(text);

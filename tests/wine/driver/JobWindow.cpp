@@ -187,8 +187,9 @@ int ClickTabCommand(const DriverArgs& args)
         return Fail("cannot open the program's process");
     void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
     RECT place{};
-    bool found = remote && SendMessageA(tabs, TCM_GETITEMRECT, std::strtoul(args[0].c_str(), nullptr, 10),
-                                        reinterpret_cast<LPARAM>(remote)) &&
+    bool found = remote &&
+                 SendMessageA(tabs, TCM_GETITEMRECT, std::strtoul(args[0].c_str(), nullptr, 10),
+                              reinterpret_cast<LPARAM>(remote)) &&
                  ReadProcessMemory(process, remote, &place, sizeof place, nullptr);
     if (remote)
         VirtualFreeEx(process, remote, 0, MEM_RELEASE);
@@ -207,4 +208,4 @@ DRIVER_COMMAND("job-watch", "LOG [TIMEOUT_MS]", JobWatchCommand);
 DRIVER_COMMAND("ping", "[MS]", PingCommand);
 DRIVER_COMMAND("click-tab", "N", ClickTabCommand);
 
-} // namespace
+}  // namespace

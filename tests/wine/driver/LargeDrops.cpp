@@ -100,4 +100,4 @@ int ListOrderCommand(const DriverArgs& args)
 DRIVER_COMMAND("drop-file", "FILE [wait [TIMEOUT_MS]]", DropFileCommand);
 DRIVER_COMMAND("ui-list-order", "FILE", ListOrderCommand);
 
-} // namespace
+}  // namespace

@@ -55,4 +55,4 @@ DRIVER_COMMAND("msgbox", "CAPTION [TIMEOUT_MS] [press|leave]", MessageBoxCommand
 DRIVER_COMMAND("anybox", "[TIMEOUT_MS]", AnyBoxCommand);
 DRIVER_COMMAND("nomsgbox", "CAPTION [MS]", NoMessageBoxCommand);
 
-} // namespace
+}  // namespace

@@ -46,4 +46,4 @@ DRIVER_COMMAND("nowindow", "[MS]", NoWindowCommand);
 DRIVER_COMMAND("close", "[TIMEOUT_MS]", CloseCommand);
 DRIVER_COMMAND("shortpath", "PATH", ShortPathCommand);
 
-} // namespace
+}  // namespace

@@ -39,8 +39,8 @@ HMODULE LoadUnlha()
 
 HWND CreateOwner()
 {
-    return CreateWindowExW(0, L"STATIC", L"Unlha owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 300,
-                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(0, L"STATIC", L"Unlha owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 300, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 // What the procedure saw, over all its calls.
@@ -105,12 +105,11 @@ int WINAPI Proc(const UNLHA_PROGRESS* p, void* context)
 DWORD WINAPI CallFromOtherThread(void* command)
 {
     using UnlhaFunction = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
-    auto unlha = reinterpret_cast<UnlhaFunction>(
-        reinterpret_cast<void*>(GetProcAddress(library, "Unlha")));
+    auto unlha = reinterpret_cast<UnlhaFunction>(reinterpret_cast<void*>(GetProcAddress(library, "Unlha")));
     char output[512] = {};
-    return unlha ? static_cast<DWORD>(unlha(nullptr, static_cast<std::string*>(command)->c_str(), output,
-                                            sizeof output))
-                 : 99;
+    return unlha
+               ? static_cast<DWORD>(unlha(nullptr, static_cast<std::string*>(command)->c_str(), output, sizeof output))
+               : 99;
 }
 
 int UnlhaProc(const DriverArgs& args)

@@ -33,4 +33,4 @@ int UnlhaCommand(const DriverArgs& args)
 
 DRIVER_COMMAND("unlha", "COMMAND", UnlhaCommand);
 
-} // namespace
+}  // namespace

@@ -138,7 +138,7 @@ std::string LastToken(const std::string& command)
     return inToken ? token : last;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {

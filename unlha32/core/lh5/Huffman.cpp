@@ -18,7 +18,7 @@ constexpr int kMaxSymbols = kNC;
 void HuffmanDepths(const uint32_t* sortedFreq, int n, int* depth)
 {
     std::array<uint64_t, kMaxSymbols> nodeWeight{};
-    std::array<int, 2 * kMaxSymbols> parent{};   // leaves 0..n-1, internal n..2n-2
+    std::array<int, 2 * kMaxSymbols> parent{};  // leaves 0..n-1, internal n..2n-2
     int leaf = 0, nodeHead = 0, nodeCount = 0;
     auto takeSmallest = [&]() {
         std::pair<int, uint64_t> taken;
@@ -69,9 +69,8 @@ void BuildCodeLengths(const uint32_t* freq, int count, int maxLength, uint8_t* l
         return;
     }
     // Ascending frequency; ties by symbol so the result never depends on the sort's whims.
-    std::sort(order.begin(), order.begin() + n, [&](uint16_t a, uint16_t b) {
-        return freq[a] != freq[b] ? freq[a] < freq[b] : a < b;
-    });
+    std::sort(order.begin(), order.begin() + n,
+              [&](uint16_t a, uint16_t b) { return freq[a] != freq[b] ? freq[a] < freq[b] : a < b; });
     std::array<uint32_t, kMaxSymbols> sortedFreq{};
     for (int i = 0; i < n; ++i)
         sortedFreq[size_t(i)] = freq[order[size_t(i)]];

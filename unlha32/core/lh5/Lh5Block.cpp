@@ -11,7 +11,10 @@ namespace {
 
 // Symbol of an unused partner for a lone symbol: one below it keeps the
 // table's count field unchanged.
-int PartnerOf(int symbol) { return symbol > 0 ? symbol - 1 : 1; }
+int PartnerOf(int symbol)
+{
+    return symbol > 0 ? symbol - 1 : 1;
+}
 
 int LastNonZero(const uint8_t* lengths, int count)
 {

@@ -89,10 +89,7 @@ public:
     }
 
     // The single-symbol form: every lookup gives symbol and costs no bits.
-    void SetSingle(unsigned symbol)
-    {
-        primary_.fill(uint16_t(symbol << 4));
-    }
+    void SetSingle(unsigned symbol) { primary_.fill(uint16_t(symbol << 4)); }
 
     // Needs at least kMaxCodeLength valid bits in bits.
     unsigned Decode(uint64_t& bits, unsigned& count) const
@@ -202,8 +199,8 @@ private:
     ByteSource* source_ = nullptr;
     ByteSink* sink_ = nullptr;
     uint64_t packedSize_ = 0;
-    uint64_t toRead_ = 0;   // bytes of packed data not yet asked of the source
-    uint64_t taken_ = 0;    // stream bytes before input_[0]
+    uint64_t toRead_ = 0;  // bytes of packed data not yet asked of the source
+    uint64_t taken_ = 0;   // stream bytes before input_[0]
     uint64_t padded_ = 0;
     bool sourceDone_ = false;
     bool readFailed_ = false;

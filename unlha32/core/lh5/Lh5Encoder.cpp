@@ -18,8 +18,7 @@ namespace lh5 {
 // One segment's input and output, compressed on a worker thread or inline.
 class SegmentJob {
 public:
-    SegmentJob(std::vector<uint8_t> input, size_t history, bool last,
-               std::unique_ptr<SegmentCompressor> compressor)
+    SegmentJob(std::vector<uint8_t> input, size_t history, bool last, std::unique_ptr<SegmentCompressor> compressor)
         : input_(std::move(input)), history_(history), last_(last), compressor_(std::move(compressor))
     {
     }
@@ -30,7 +29,7 @@ public:
         try {
             thread_ = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
-            Run();   // no thread to be had: same result, only slower
+            Run();  // no thread to be had: same result, only slower
         }
     }
     // Runs on a worker thread: an exception (out of memory) is kept and
@@ -277,8 +276,14 @@ bool Lh5Encoder::Finish()
     return true;
 }
 
-uint64_t Lh5Encoder::PackedSize() const { return written_; }
+uint64_t Lh5Encoder::PackedSize() const
+{
+    return written_;
+}
 
-size_t Lh5Encoder::SegmentCapacity() const { return kWindowSize + tuning_.segmentSize + kSegmentSlack; }
+size_t Lh5Encoder::SegmentCapacity() const
+{
+    return kWindowSize + tuning_.segmentSize + kSegmentSlack;
+}
 
 }  // namespace lha

@@ -62,7 +62,7 @@ struct EncoderSpares {
     std::vector<std::unique_ptr<SegmentCompressor>> compressors;
     std::vector<std::vector<uint8_t>> inputs;
 };
-}
+}  // namespace lh5
 
 // Streams one member's original bytes in, compressed -lh5- bytes out (exactly
 // the member's packed data; no header).
@@ -82,8 +82,8 @@ public:
 
     // Both may throw std::bad_alloc (also when a worker thread ran out of
     // memory); the encoder is then failed and produces nothing more.
-    bool Add(const uint8_t* data, size_t size);   // any chunk size; may be called many times
-    bool Finish();                                // flushes; after it, PackedSize() is exact
+    bool Add(const uint8_t* data, size_t size);  // any chunk size; may be called many times
+    bool Finish();                               // flushes; after it, PackedSize() is exact
     uint64_t PackedSize() const;
 
 private:

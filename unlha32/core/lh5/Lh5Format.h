@@ -16,7 +16,7 @@
 namespace lha::lh5 {
 
 inline constexpr int kWindowBits = 13;
-inline constexpr uint32_t kWindowSize = 1u << kWindowBits;   // largest distance, 8192
+inline constexpr uint32_t kWindowSize = 1u << kWindowBits;  // largest distance, 8192
 inline constexpr uint32_t kMinMatch = 3;
 inline constexpr uint32_t kMaxMatch = 256;
 
@@ -25,23 +25,29 @@ inline constexpr int kLiteralCount = 256;
 inline constexpr int kNC = kLiteralCount + int(kMaxMatch - kMinMatch + 1);
 // P alphabet: the bit length of (distance - 1), 0..kWindowBits.
 inline constexpr int kNP = kWindowBits + 1;
-inline constexpr int kPBits = 4;       // width of the P count field
+inline constexpr int kPBits = 4;  // width of the P count field
 // T alphabet: 0 = one zero, 1 = short zero run, 2 = long zero run, 3.. = length - 2.
 inline constexpr int kNT = 19;
-inline constexpr int kTBits = 5;       // width of the T count field
-inline constexpr int kCBits = 9;       // width of the C count field
+inline constexpr int kTBits = 5;  // width of the T count field
+inline constexpr int kCBits = 9;  // width of the C count field
 inline constexpr int kMaxCodeLength = 16;
-inline constexpr int kShortZeroRunBits = 4;    // T symbol 1: 3 + x zeros
-inline constexpr int kLongZeroRunBits = 9;     // T symbol 2: 20 + x zeros
+inline constexpr int kShortZeroRunBits = 4;  // T symbol 1: 3 + x zeros
+inline constexpr int kLongZeroRunBits = 9;   // T symbol 2: 20 + x zeros
 inline constexpr int kShortZeroRunMin = 3;
 inline constexpr int kLongZeroRunMin = 20;
 inline constexpr int kBlockCountBits = 16;
-inline constexpr uint32_t kMaxBlockTokens = 65535;    // a count of 0 is rejected by some decoders
+inline constexpr uint32_t kMaxBlockTokens = 65535;  // a count of 0 is rejected by some decoders
 
-constexpr int MatchSymbol(uint32_t length) { return kLiteralCount + int(length - kMinMatch); }
+constexpr int MatchSymbol(uint32_t length)
+{
+    return kLiteralCount + int(length - kMinMatch);
+}
 
 // P symbol of a distance: the bit length of distance - 1.
-constexpr int DistanceSymbol(uint32_t distance) { return int(std::bit_width(distance - 1)); }
+constexpr int DistanceSymbol(uint32_t distance)
+{
+    return int(std::bit_width(distance - 1));
+}
 // The same as a table, for the parser's inner loop (a load instead of a bit scan).
 inline constexpr auto kDistanceSymbols = [] {
     std::array<uint8_t, kWindowSize + 1> table{};
@@ -50,7 +56,10 @@ inline constexpr auto kDistanceSymbols = [] {
     return table;
 }();
 // Extra bits sent after P symbol k: the low k - 1 bits (the leading 1 is implied).
-constexpr int DistanceExtraBits(int symbol) { return symbol >= 2 ? symbol - 1 : 0; }
+constexpr int DistanceExtraBits(int symbol)
+{
+    return symbol >= 2 ? symbol - 1 : 0;
+}
 
 static_assert(kNC == 510, "C alphabet: 256 literals + 254 match lengths");
 static_assert(MatchSymbol(kMaxMatch) == kNC - 1);

@@ -38,7 +38,7 @@
 #include <cstdint>
 #include <memory>
 #if defined(__SSE2__)
-#include <emmintrin.h>   // one mask per 16 compared bytes
+#include <emmintrin.h>  // one mask per 16 compared bytes
 #endif
 
 namespace lha::lh5 {
@@ -53,10 +53,7 @@ class BinaryTreeMatchFinder {
 public:
     static constexpr int kHashBits = 15;
 
-    BinaryTreeMatchFinder()
-        : heads_(new int32_t[size_t(1) << kHashBits]), children_(new int32_t[4 * size_t(Window)])
-    {
-    }
+    BinaryTreeMatchFinder() : heads_(new int32_t[size_t(1) << kHashBits]), children_(new int32_t[4 * size_t(Window)]) {}
 
     // Starts over on a new buffer; positions count from its first byte. The
     // buffer must stay readable for 8 bytes past every maxLength given.
@@ -74,8 +71,8 @@ public:
     // data. A match of niceLength, or one reaching the end of the data, is
     // taken as it is: the positions it covers inside the range are inserted
     // but not searched, and get no matches. Returns the number of matches.
-    uint32_t FindRange(size_t start, size_t end, size_t size, uint32_t maxMatch, uint32_t niceLength,
-                       uint32_t maxDepth, Match* out, uint32_t* begin)
+    uint32_t FindRange(size_t start, size_t end, size_t size, uint32_t maxMatch, uint32_t niceLength, uint32_t maxDepth,
+                       Match* out, uint32_t* begin)
     {
         // Everything the walk touches is in locals: stores into the tables
         // could otherwise alias members, which the compiler would reload at
@@ -120,7 +117,7 @@ public:
 
 private:
     static constexpr int32_t kNone = INT32_MIN / 2;
-    static constexpr uint32_t kMinLength = 3;   // the shortest match reported; also the hashed bytes
+    static constexpr uint32_t kMinLength = 3;  // the shortest match reported; also the hashed bytes
     static constexpr uint32_t kSlotMask = 2 * Window - 1;
     static_assert((Window & (Window - 1)) == 0, "window must be a power of two");
 
@@ -180,8 +177,8 @@ private:
     // Inserts pos; with Report, writes its matches (ascending length) to out,
     // which must hold maxDepth entries, and returns how many.
     template <bool Report>
-    static uint32_t Insert(const uint8_t* buffer, int32_t* heads, int32_t* children, int32_t pos,
-                           uint32_t maxLength, uint32_t niceLength, uint32_t maxDepth, Match* out)
+    static uint32_t Insert(const uint8_t* buffer, int32_t* heads, int32_t* children, int32_t pos, uint32_t maxLength,
+                           uint32_t niceLength, uint32_t maxDepth, Match* out)
     {
         // The walk keeps few values live (two more would spill to the stack
         // at every node): a candidate is addressed by its distance back from

@@ -23,14 +23,17 @@ constexpr int kLengthBits = 9;
 constexpr uint64_t kLengthMask = (uint64_t(1) << kLengthBits) - 1;
 static_assert(kMaxMatch <= kLengthMask);
 
-int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
+int BitLength(uint32_t v)
+{
+    return v == 0 ? 0 : 32 - __builtin_clz(v);
+}
 
 }  // namespace
 
 struct SegmentCompressor::CostModel {
     uint32_t literal[kLiteralCount];
     uint32_t length[kMaxMatch + 1];
-    uint32_t distanceSymbol[kNP];   // P code plus the extra bits
+    uint32_t distanceSymbol[kNP];  // P code plus the extra bits
 
     // A start for data with no statistics yet: literals near 8.5 bits, short
     // matches cheap, longer ones dearer, near distances cheaper than far ones.
@@ -152,7 +155,7 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
             });
             pipelined = true;
         } catch (const std::system_error&) {
-            pipelined = false;   // no thread to be had: the plain loop below does the same work
+            pipelined = false;  // no thread to be had: the plain loop below does the same work
         }
         if (pipelined) {
             try {
