@@ -6,6 +6,7 @@
 #include "ArchiveWriter.h"
 #include "Crc16.h"
 #include "MemoryFileSystem.h"
+#include "lh5/Lh5Inputs.h"
 #include "Updater.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,7 @@ namespace {
 using lha::Code;
 using lha::test::MemoryFileSystem;
 
-std::vector<uint8_t> Random(size_t size, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> data(size);
-    for (uint8_t& b : data)
-        b = static_cast<uint8_t>(rng());
-    return data;
-}
+using lha::testdata::Random;
 
 // Words from a small vocabulary: compresses, but not to nothing.
 std::vector<uint8_t> Text(size_t size, unsigned seed)

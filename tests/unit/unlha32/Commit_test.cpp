@@ -6,6 +6,7 @@
 #include "ArchiveCache.h"
 #include "ArchiveListing.h"
 #include "MemoryFileSystem.h"
+#include "lh5/Lh5Inputs.h"
 #include "Updater.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,7 @@ const std::string kArchive = "C:\\Out\\arc.lzh";
 // byte could not commit it, and 7-Zip reads on past a single zero.
 const std::string kLongName = std::string(240, 'n') + ".txt";
 
-Bytes Random(size_t size, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    Bytes data(size);
-    for (uint8_t& b : data)
-        b = static_cast<uint8_t>(rng());
-    return data;
-}
+using lha::testdata::Random;
 
 std::string Text(size_t size, unsigned seed)
 {

@@ -24,14 +24,7 @@ const std::string kArchive = "C:\\Out\\arc.lzh";
 const std::string kHyo = "\x95\x5C";  // 表
 const std::string kSo = "\x83\x5C";   // ソ
 
-std::vector<uint8_t> Random(size_t size, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> data(size);
-    for (uint8_t& b : data)
-        b = static_cast<uint8_t>(rng());
-    return data;
-}
+using lha::testdata::Random;
 
 class UpdaterTest : public ::testing::Test {
 protected:
