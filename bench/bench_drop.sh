@@ -3,6 +3,9 @@
 # same folder dropped whole and against jlha natively on the same files.
 #
 #   bash bench/bench_drop.sh          (make bench-drop builds first)
+#   bash bench/bench_drop.sh large    a user-scale drop instead: 3,000 files of
+#                                     100 KB (300 MB) as files and as their
+#                                     folder, against jlha, gzip -6 and 7zz
 #
 # Data, cut from the corpus (CORPUS, default ../shared/corpus), lands under
 # build/bench-drop/data and is made once:
@@ -54,9 +57,13 @@ PY
 }
 
 echo "bench-drop: making the data under $DATA" >&2
-make_files "$DATA/files50k" 2000 51200 1
-make_files "$DATA/small2k_2k" 2000 2048 2
-make_files "$DATA/small2k_10k" 10000 2048 3
+if [ "${1:-}" = large ]; then
+  make_files "$DATA/files100k" 3000 102400 7
+else
+  make_files "$DATA/files50k" 2000 51200 1
+  make_files "$DATA/small2k_2k" 2000 2048 2
+  make_files "$DATA/small2k_10k" 10000 2048 3
+fi
 
 wine_setup >/dev/null 2>&1
 trap 'stop_program; wine_teardown >/dev/null 2>&1' EXIT
@@ -113,6 +120,31 @@ run_jlha() { # run_jlha NAME FOLDER: prints MS
 }
 
 mkdir -p "$WORK/lists"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+ms_of() { local s; s=$(date +%s%N); "$@" >/dev/null; echo $((($(date +%s%N) - s) / 1000000)); }
+
+if [ "${1:-}" = large ]; then
+  paths_of_files "$DATA/files100k" | utf8_to_sjis >"$WORK/lists/files100k.txt"
+  paths_of_folder "$DATA/files100k" | utf8_to_sjis >"$WORK/lists/folder100k.txt"
+  echo "bench-drop: 3,000 files of 100 KB dropped as files, then as their folder" >&2
+  read -r files_ms files_peak < <(run_sorvani files100k "$WORK/lists/files100k.txt")
+  read -r folder_ms folder_peak < <(run_sorvani folder100k "$WORK/lists/folder100k.txt")
+  echo "bench-drop: the peers natively" >&2
+  jlha_ms=$(run_jlha jlha100k "$DATA/files100k")
+  gzip_ms=$(cd "$DATA/files100k" && ms_of sh -c 'cat f*.dat | gzip -6')
+  rm -f "$WORK/out/7z100k.7z"
+  sz_ms=$(cd "$DATA/files100k" && ms_of 7zz a -bd -mx=5 "$WORK/out/7z100k.7z" f*.dat)
+  echo "user-scale drop: 3,000 files of 100 KB (300 MB)"
+  echo "  as files          $files_ms ms, peak $(mib "$files_peak") MiB, $(stat -c %s "$WORK/out/files100k.lzh") bytes"
+  echo "  folder whole      $folder_ms ms, peak $(mib "$folder_peak") MiB"
+  echo "  files / folder    $(ratio "$files_ms" "$folder_ms")"
+  echo "  jlha a (native)   $jlha_ms ms, $(stat -c %s "$WORK/out/jlha100k.lzh") bytes; files / jlha $(ratio "$files_ms" "$jlha_ms")"
+  echo "  gzip -6 (native, one stream)  $gzip_ms ms"
+  echo "  7zz a -mx=5 (native)          $sz_ms ms"
+  exit 0
+fi
 paths_of_files "$DATA/files50k" | utf8_to_sjis >"$WORK/lists/files50k.txt"
 paths_of_folder "$DATA/files50k" | utf8_to_sjis >"$WORK/lists/folder50k.txt"
 paths_of_files "$DATA/small2k_2k" | utf8_to_sjis >"$WORK/lists/small2k_2k.txt"
@@ -138,8 +170,6 @@ first_call=$(head -1 "$WORK/run/traced50k/ticks.txt" | cut -d' ' -f1)
 last_end=$(tail -1 "$WORK/run/traced50k/ticks.txt" | cut -d' ' -f2)
 calls=$(wc -l <"$WORK/run/traced50k/ticks.txt")
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 peak=$(printf '%s\n' "$files_peak" "$folder_peak" "$small2k_peak" "$small10k_peak" | sort -n | tail -1)
 
 cat <<EOF
