@@ -80,7 +80,7 @@ paths_of_folder() { printf '%s\r\n' "$(winpath "$1")"; }
 # run_sorvani NAME PATHFILE [recorder]: prints "MS PEAK_KIB"; the archive is
 # $WORK/out/NAME.lzh.
 run_sorvani() {
-  local name=$1 list=$2 dir="$WORK/run/$1" archive="$WORK/out/$1.lzh" peak=0 hwm ms
+  local name=$1 list=$2 dir="$WORK/run/$1" archive="$WORK/out/$1.lzh" peak=0 ms
   rm -rf "$dir"
   mkdir -p "$dir" "$WORK/out"
   rm -f "$archive"
@@ -93,12 +93,18 @@ run_sorvani() {
   UNLHA_RECORD_TICKS=$(winpath "$dir/ticks.txt") start_program "$dir"
   driver window >/dev/null
   driver drop-file "$(winpath "$list")" wait 3600000 >"$dir/drop.txt" &
-  local dropper=$!
+  local dropper=$! key value pause
+  # The peak is watched with the shell's own built-ins: a process started
+  # every few milliseconds (awk, sleep) took a tenth of this 2-core machine
+  # from the job being measured. A pipe nobody writes makes read -t a sleep.
+  exec {pause}<> <(:)
   while kill -0 "$PROGRAM_PID" 2>/dev/null; do
-    hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$PROGRAM_PID/status" 2>/dev/null || true)
-    [ -n "$hwm" ] && [ "$hwm" -gt "$peak" ] && peak=$hwm
-    sleep 0.05
+    while read -r key value _; do
+      [ "$key" = VmHWM: ] && [ "$value" -gt "$peak" ] && peak=$value
+    done <"/proc/$PROGRAM_PID/status" 2>/dev/null || true
+    read -r -t 0.1 -u "$pause" _ || true
   done
+  exec {pause}<&-
   wait "$dropper"
   wait "$PROGRAM_PID" || true
   ms=$(tr -d '\r' <"$dir/drop.txt" | sed -n 's/^ms=//p')

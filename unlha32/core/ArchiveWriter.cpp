@@ -1,6 +1,7 @@
 #include "ArchiveWriter.h"
 
 #include "ArchiveHeader.h"
+#include "HelperThreads.h"
 #include "IoStatus.h"
 #include "Lh5Tuning.h"
 
@@ -10,11 +11,6 @@
 
 namespace lha {
 namespace {
-
-unsigned DefaultThreads()
-{
-    return std::clamp(std::thread::hardware_concurrency(), 1u, ArchiveWriter::kMaxThreads);
-}
 
 // Members of several encoder segments may go ahead (see ArchiveWriter.h).
 bool LargeMembersAhead()
@@ -73,6 +69,11 @@ struct BorrowedScratch {
 
 }  // namespace
 
+unsigned ArchiveWriter::DefaultThreads()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+}
+
 ArchiveWriter::ArchiveWriter(FileSystem& fs, OutputFile& out, const std::string& archivePath, bool keepAttributes,
                              Progress& progress)
     : fs_(fs), out_(out), archivePath_(archivePath), keepAttributes_(keepAttributes), progress_(progress)
@@ -117,18 +118,7 @@ Status ArchiveWriter::Write(InputFile* oldArchive, const std::vector<WriteStep>&
     unsigned threads = threads_ ? threads_ : DefaultThreads();
     size_t helpers = std::min<size_t>(threads - 1, files > 0 ? files - 1 : 0);
     BorrowedScratch scratch(helpers + 1);
-    std::vector<std::thread> pool;
-    for (size_t i = 0; i < helpers; ++i) {
-        try {
-            pool.emplace_back([this, &mine = *scratch.items[i + 1]] { Work(mine); });
-        } catch (...) {
-            // No more threads to be had: those there are do all the work.
-            break;
-        }
-    }
-    Work(*scratch.items[0]);
-    for (std::thread& t : pool)
-        t.join();
+    helper_threads::Run(helpers, [this, &scratch](size_t index) { Work(*scratch.items[index]); });
     slots_.clear();
     shared_.reset();
 

@@ -77,6 +77,8 @@ public:
     // a chunk buffer): with the budget above, below 50 MiB in all. With two
     // hardware threads each of the two encoders takes about 6 MiB.
     static constexpr unsigned kMaxThreads = 4;
+    // One per hardware thread, within kMaxThreads.
+    static unsigned DefaultThreads();
 
     ArchiveWriter(FileSystem& fs, OutputFile& out, const std::string& archivePath, bool keepAttributes,
                   Progress& progress);

@@ -1,39 +1,82 @@
 #include "Commit.h"
 
+#include "HelperThreads.h"
 #include "IoStatus.h"
 #include "MemberCheck.h"
 #include "Updater.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <functional>
+#include <mutex>
 
 namespace lha {
 
-Status CheckWritten(InputFile& reader, const std::vector<WrittenMember>& written, Progress& progress)
+Status CheckWritten(ArchiveFile& file, const std::vector<WrittenMember>& written, Progress& progress)
 {
-    const std::function<bool()> stop = [&progress] { return progress.Cancelled(); };
-    for (const WrittenMember& w : written) {
-        switch (CheckMemberData(reader, w.dataOffset, w.method, w.packedSize, w.originalSize, w.dataCrc, stop)) {
-        case CheckResult::Ok: break;
-        case CheckResult::Stopped: return message::Cancelled();
-        default: return message::VerifyFailed(w.storedPath);
-        }
+    if (written.empty())
+        return {};
+    // The check reads what the disk gives back, not what the writer meant to
+    // put there; a reader that cannot even be opened checks nothing. Threads
+    // beyond the first that get no reader are simply not used.
+    const size_t wanted = std::min<size_t>(ArchiveWriter::DefaultThreads(), written.size());
+    std::vector<std::unique_ptr<InputFile>> readers;
+    for (size_t i = 0; i < wanted; ++i) {
+        std::unique_ptr<InputFile> reader;
+        if (file.OpenReader(reader) != IoError::None)
+            break;
+        readers.push_back(std::move(reader));
     }
-    return {};
+    if (readers.empty())
+        return message::VerifyFailed(written.front().storedPath);
+
+    // Members are taken in order; once one has failed, only those before it
+    // are still checked, so the failure reported is the one a single thread
+    // would have met first. Progress is asked from one thread at a time.
+    std::mutex mutex;
+    std::atomic<size_t> next = 0;
+    size_t firstBad = written.size();
+    CheckResult firstResult = CheckResult::Ok;
+    const std::function<bool()> stop = [&] {
+        std::lock_guard lock(mutex);
+        return progress.Cancelled();
+    };
+    helper_threads::Run(readers.size() - 1, [&](size_t index) {
+        InputFile& reader = *readers[index];
+        for (size_t i = next++; i < written.size(); i = next++) {
+            {
+                std::lock_guard lock(mutex);
+                if (i > firstBad)
+                    return;
+            }
+            const WrittenMember& w = written[i];
+            CheckResult r =
+                CheckMemberData(reader, w.dataOffset, w.method, w.packedSize, w.originalSize, w.dataCrc, stop);
+            if (r != CheckResult::Ok) {
+                std::lock_guard lock(mutex);
+                if (i < firstBad) {
+                    firstBad = i;
+                    firstResult = r;
+                }
+                return;
+            }
+        }
+    });
+    if (firstBad == written.size())
+        return {};
+    if (firstResult == CheckResult::Stopped)
+        return message::Cancelled();
+    return message::VerifyFailed(written[firstBad].storedPath);
 }
 
 Status ArchiveTarget::Check(const std::vector<WrittenMember>& written, Progress& progress)
 {
     Status s;
-    std::unique_ptr<InputFile> reader;
     if (IoError e = File().Flush(); e != IoError::None)
         s = WriteFailure(e, archivePath_);
-    // The check reads what the disk gives back, not what the writer meant
-    // to put there; a reader that cannot even be opened checks nothing.
-    else if (!written.empty() && File().OpenReader(reader) != IoError::None)
-        s = message::VerifyFailed(written.front().storedPath);
-    else if (reader)
-        s = CheckWritten(*reader, written, progress);
+    else
+        s = CheckWritten(File(), written, progress);
     if (!s.Ok())
         Abandon();
     return s;

@@ -68,9 +68,11 @@ protected:
     std::string archivePath_;
 };
 
-// Decodes each new member from reader; the first that does not come back as
-// it was read from its file fails the call; a cancel stops it.
-Status CheckWritten(InputFile& reader, const std::vector<WrittenMember>& written, Progress& progress);
+// Decodes each new member from the file as it stands on disk, on as many
+// threads as pack, each through a read handle of its own; the first member
+// (in archive order) that does not come back as it was read from its file
+// fails the call; a cancel stops it.
+Status CheckWritten(ArchiveFile& file, const std::vector<WrittenMember>& written, Progress& progress);
 
 // Writes into the archive itself after the member ending at endMarkerAt.
 // Takes the handle the updater opened the archive with.

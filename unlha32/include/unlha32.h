@@ -66,6 +66,12 @@
  * trusts that while their size, last-write time and file identity are
  * unchanged, so successive calls adding to one archive cost in proportion to
  * what they add, not to the archive.
+ *
+ * Members are packed on as many threads as the machine has cores (up to
+ * four); the threads are kept for the next call and end after ten idle
+ * seconds. Because they run the library's code between calls, the library
+ * stays loaded once it has run a command: FreeLibrary does not unload it
+ * before the process ends.
  */
 #ifndef UNLHA32_H
 #define UNLHA32_H

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -138,6 +139,19 @@ private:
     bool cancelled_ = false;
 };
 
+// The packing threads are kept between calls and run this library's code
+// (HelperThreads.h): unloading it under them would crash the process. Once
+// a command has run, the library stays loaded until the process ends.
+void StayLoaded()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        HMODULE self = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                           reinterpret_cast<LPCWSTR>(&StayLoaded), &self);
+    });
+}
+
 }  // namespace
 
 extern "C" int WINAPI UnlhaSetProgressProc(UNLHA_PROGRESS_PROC proc, void* context)
@@ -155,6 +169,7 @@ extern "C" int WINAPI Unlha(HWND window, LPCSTR command, LPSTR output, DWORD out
         if (!command) {
             status = lha::message::BadCommand("");
         } else {
+            StayLoaded();
             lha::Win32FileSystem fs;
             if (UNLHA_PROGRESS_PROC proc = registry.Proc()) {
                 ProcProgress progress(proc, registry.Context());

@@ -320,6 +320,31 @@ TEST_F(UpdaterTest, CancelStopsAndKeepsTheOldArchive)
     }
 }
 
+// Members are checked on several threads; when more than one comes back
+// wrong, the one named is the first in the archive, as a single thread
+// checking in order would have found.
+TEST_F(UpdaterTest, TheFirstMemberThatFailsTheCheckIsTheOneNamed)
+{
+    std::string command = "a -x " + kArchive + " C:\\Work\\";
+    for (int i = 0; i < 12; ++i) {
+        std::string name = "m" + std::to_string(10 + i) + ".txt";
+        fs.AddFile("C:\\Work\\" + name, lha::testdata::TextLike(20000, static_cast<unsigned>(i)));
+        command += " " + name;
+    }
+    // Every member's data comes back with bytes changed.
+    fs.alterReadBack = [](std::vector<uint8_t>& data) {
+        for (size_t i = 40; i < data.size(); i += 211)
+            data[i] ^= 0x10;
+    };
+    for (int run = 0; run < 5; ++run) {
+        lha::Status s = Run(command);
+        EXPECT_EQ(Code::Verify, s.code);
+        EXPECT_NE(std::string::npos, s.message.find("m10.txt")) << s.message;
+        EXPECT_FALSE(fs.Find(kArchive));
+        EXPECT_TRUE(NoTemporaries());
+    }
+}
+
 // A cancel that comes once every member is written, while they are checked
 // before the commit, still commits nothing: appended or rewritten.
 TEST_F(UpdaterTest, CancelDuringTheCheckCommitsNothing)
