@@ -29,6 +29,8 @@ struct OldArchive {
     // Taken while the archive is held: the stamp of the file read.
     FileStamp stamp;
     bool stamped = false;
+    // Known from this process's last call for it, found unchanged.
+    bool known = false;
 
     bool Exists() const { return reader != nullptr; }
     void Release()
@@ -77,6 +79,7 @@ Status OpenExisting(FileSystem& fs, const CodePage& cp, const std::string& archi
         if (known && EndMarkerAt(*old.reader, known->endMarkerAt)) {
             old.members = std::move(known->members);
             old.endMarkerAt = known->endMarkerAt;
+            old.known = true;
             return {};
         }
     }
@@ -187,7 +190,12 @@ Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
         totalBytes += step.old ? step.old->length : step.added->info.isFolder ? 0 : step.added->info.size;
     progress.Start(totalBytes);
 
-    RemoveLeftovers(fs, cp, archivePath);
+    // The call that wrote an archive still known tidied its folder; the
+    // listing is a scan of that whole folder, every call of a drop. (A
+    // temporary file left since by another process's kill waits for the
+    // next call that does not know the archive.)
+    if (!old.known)
+        RemoveLeftovers(fs, cp, archivePath);
     std::unique_ptr<ArchiveTarget> target;
     Status s;
     if (append) {

@@ -251,6 +251,8 @@ TEST_F(CommitTest, LeftoverTemporaryFilesAreRemovedButNotThoseOfARunningCall)
     fs.AddFile("C:\\Out\\arc.lzh.unlha-22.txt", "not ours");
     fs.AddFile("C:\\Out\\other.lzh.unlha-1.tmp", "another archive's");
     fs.AddFolder("C:\\Out\\arc.lzh.unlha-23.tmp");
+    // Left by processes that were killed: this one starts knowing nothing.
+    lha::archive_cache::ForgetAll();
     ASSERT_TRUE(Add(fs, "b.dat").Ok());
     EXPECT_EQ(nullptr, fs.Find("C:\\Out\\arc.lzh.unlha-1f3.tmp"));
     EXPECT_EQ(nullptr, fs.Find("C:\\Out\\ARC.LZH.UNLHA-20.TMP"));
