@@ -90,8 +90,11 @@ Status ArchiveWriter::Write(InputFile* oldArchive, const std::vector<WriteStep>&
     head_ = 0;
     writing_ = false;
     failed_ = false;
+    failedAt_ = 0;
     failure_ = {};
     error_ = nullptr;
+    checkFrom_ = 0;
+    checksLeft_ = 0;
     aheadHeld_ = 0;
     // Both ways of packing use the encoder's default tuning, whose segment
     // size tells which members are a single segment.
@@ -118,7 +121,10 @@ Status ArchiveWriter::Write(InputFile* oldArchive, const std::vector<WriteStep>&
     unsigned threads = threads_ ? threads_ : DefaultThreads();
     size_t helpers = std::min<size_t>(threads - 1, files > 0 ? files - 1 : 0);
     BorrowedScratch scratch(helpers + 1);
-    helper_threads::Run(helpers, [this, &scratch](size_t index) { Work(*scratch.items[index]); });
+    helper_threads::Run(helpers, [this, &scratch](size_t index) { Work(*scratch.items[index], index); });
+    for (Slot& slot : slots_)
+        if (slot.written)
+            written_.push_back(std::move(*slot.written));
     slots_.clear();
     shared_.reset();
 
@@ -130,8 +136,9 @@ Status ArchiveWriter::Write(InputFile* oldArchive, const std::vector<WriteStep>&
 }
 
 // One thread's loop: write the steps whose turn has come when no other thread
-// is doing so, else compress a later member into memory, else wait.
-void ArchiveWriter::Work(PackScratch& scratch)
+// is doing so, else compress a later member into memory, else check a member
+// written, else wait.
+void ArchiveWriter::Work(PackScratch& scratch, size_t thread)
 {
     std::unique_lock lock(mutex_);
     while (!Finished()) {
@@ -164,15 +171,76 @@ void ArchiveWriter::Work(PackScratch& scratch)
             changed_.notify_all();
             continue;
         }
+        if (size_t i = PickCheck(); i != kNone) {
+            CheckWritten(lock, i, thread);
+            changed_.notify_all();
+            continue;
+        }
         changed_.wait(lock);
     }
 }
 
-// Every step written, or one failed in its turn (work ahead still under way
-// sees the stop and ends on its own).
-bool ArchiveWriter::Finished() const
+// Every step written and checked; or one failed, and none before it waits
+// for its check (work ahead still under way sees the stop and ends on its
+// own, a check running finishes and may report a failure before).
+bool ArchiveWriter::Finished()
 {
-    return failed_ || head_ == slots_.size();
+    if (failed_)
+        return PickCheck() == kNone;
+    return head_ == slots_.size() && checksLeft_ == 0;
+}
+
+// The first member written that waits for its check, or kNone; after a
+// failure only those before the step that failed.
+size_t ArchiveWriter::PickCheck()
+{
+    // Members become written in order and are checked first come first, so
+    // everything before checkFrom_ is taken.
+    while (checkFrom_ < head_ && slots_[checkFrom_].checking != Checking::Waiting)
+        ++checkFrom_;
+    if (checkFrom_ == head_ || (failed_ && checkFrom_ >= failedAt_))
+        return kNone;
+    return checkFrom_;
+}
+
+// Called and returns with the lock held.
+void ArchiveWriter::CheckWritten(std::unique_lock<std::mutex>& lock, size_t index, size_t thread)
+{
+    Slot& slot = slots_[index];
+    slot.checking = Checking::Running;
+    const WrittenMember& w = *slot.written;
+    lock.unlock();
+    Status s;
+    std::exception_ptr error;
+    try {
+        // Only the user stops a check: a stop because a later step failed
+        // must not hide what this earlier member's check finds.
+        switch (check_->CheckMember(w, thread, [this] { return shared_->UserCancelled(); })) {
+        case CheckResult::Ok: break;
+        case CheckResult::Stopped: s = message::Cancelled(); break;
+        default: s = message::VerifyFailed(w.storedPath); break;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.lock();
+    slot.checking = Checking::Done;
+    --checksLeft_;
+    if (!s.Ok() || error)
+        Fail(index, std::move(s), error);
+}
+
+// Keeps the failure of the earliest step and stops the work on later ones.
+// Called with the lock held.
+void ArchiveWriter::Fail(size_t index, Status status, std::exception_ptr error)
+{
+    if (failed_ && index >= failedAt_)
+        return;
+    failed_ = true;
+    failedAt_ = index;
+    failure_ = std::move(status);
+    error_ = error;
+    shared_->Stop();
 }
 
 bool ArchiveWriter::HeadReady() const
@@ -223,11 +291,12 @@ void ArchiveWriter::WriteTurns(std::unique_lock<std::mutex>& lock, PackScratch& 
         aheadHeld_ -= slot.held;
         slot.held = 0;
         if (!s.Ok() || error) {
-            failed_ = true;
-            failure_ = std::move(s);
-            error_ = error;
-            shared_->Stop();
+            Fail(head_, std::move(s), error);
             return;
+        }
+        if (check_ && slot.written && slot.written->method != kMethodFolder) {
+            slot.checking = Checking::Waiting;
+            ++checksLeft_;
         }
         ++head_;
         // The budget it held may let another member go ahead.
@@ -322,7 +391,7 @@ Status ArchiveWriter::AddMember(const NewMember& m, Slot& slot, PackScratch& scr
         w.originalSize = header.originalSize;
         w.dataCrc = header.dataCrc;
     }
-    written_.push_back(std::move(w));
+    slot.written = std::move(w);
     shared_->Finish(slot.tally, true);
     return {};
 }

@@ -21,15 +21,24 @@
 // The archive's bytes do not depend on which thread did what, nor on how
 // many there were.
 //
-// Failures come out as a sequential run would report them: the first in step
-// order. Work done ahead that failed is thrown away and the member packed
-// again when its turn comes, so what is reported is what that member does
-// in its turn; work ahead of a member that failed in its turn is abandoned.
+// Checks. Given a WrittenCheck, the writer has every new member read back
+// and decoded once it is in the file, by whichever thread has nothing to
+// pack: a call of a dozen small members then checks the first ones while the
+// last is still being compressed, instead of leaving a core idle and checking
+// everything afterwards.
+//
+// Failures come out as a sequential run would report them, one that checks
+// each member right after writing it: the first in step order. Work done
+// ahead that failed is thrown away and the member packed again when its turn
+// comes, so what is reported is what that member does in its turn; work
+// ahead of a member that failed is abandoned, while the members written
+// before it are still checked, since one of them may fail first.
 #pragma once
 
 #include "ArchiveReader.h"
 #include "Collector.h"
 #include "FileSystem.h"
+#include "MemberCheck.h"
 #include "MemberPacker.h"
 #include "Status.h"
 #include "Updater.h"
@@ -37,8 +46,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +73,17 @@ struct WrittenMember {
     uint64_t packedSize = 0;
     uint64_t originalSize = 0;
     uint16_t dataCrc = 0;  // CRC-16 of the bytes read from the source
+};
+
+// Reads back a member the writer has put in the file. Called from any of the
+// writer's threads, several at once; `thread` (0 for the calling thread, then
+// 1, 2 ...) is used by one of them at a time, for a reader of its own. The
+// member's bytes have been handed to the system (OutputFile::Seek), so any
+// other handle reads them.
+class WrittenCheck {
+public:
+    virtual ~WrittenCheck() = default;
+    virtual CheckResult CheckMember(const WrittenMember& member, size_t thread, const std::function<bool()>& stop) = 0;
 };
 
 class ArchiveWriter {
@@ -88,6 +110,9 @@ public:
     // Bytes held in memory for members ahead of their turn (kAheadBudget by
     // default); a member larger than this is only ever packed in its turn.
     void SetAheadBudget(uint64_t bytes) { aheadBudget_ = bytes; }
+    // Has every new member but a folder checked before Write returns; a member
+    // that does not come back fails the call with message::VerifyFailed.
+    void SetCheck(WrittenCheck* check) { check_ = check; }
 
     // Writes the steps in order from out's current position, then the end
     // marker; old members are read from oldArchive. Does not close out. May
@@ -108,6 +133,12 @@ private:
         Ahead,  // being compressed into memory
         Ready,  // compressed ahead (ahead says how)
     };
+    enum class Checking {
+        None,     // not written yet, or nothing to check
+        Waiting,  // written, for any free thread to check
+        Running,
+        Done,
+    };
     struct Slot {
         const WriteStep* step = nullptr;
         Tally tally;
@@ -115,14 +146,19 @@ private:
         bool onlyInTurn = false;  // work ahead failed: pack it in its turn
         uint64_t held = 0;        // of the budget, while its work ahead lasts or its data waits
         std::unique_ptr<Ahead> ahead;
+        std::optional<WrittenMember> written;  // once written in its turn
+        Checking checking = Checking::None;
     };
     static constexpr size_t kNone = SIZE_MAX;
 
-    void Work(PackScratch& scratch);
-    bool Finished() const;
+    void Work(PackScratch& scratch, size_t thread);
+    bool Finished();
     bool HeadReady() const;
     size_t PickAhead() const;
+    size_t PickCheck();
     void WriteTurns(std::unique_lock<std::mutex>& lock, PackScratch& scratch);
+    void CheckWritten(std::unique_lock<std::mutex>& lock, size_t index, size_t thread);
+    void Fail(size_t index, Status status, std::exception_ptr error);
     std::unique_ptr<Ahead> PackAhead(Slot& slot, PackScratch& scratch);
 
     Status CopyMember(const ArchivedMember& m, Tally& tally, PackScratch& scratch);
@@ -139,6 +175,7 @@ private:
     Progress& progress_;
     unsigned threads_ = 0;
     uint64_t aheadBudget_ = kAheadBudget;
+    WrittenCheck* check_ = nullptr;
     std::vector<WrittenMember> written_;
 
     // The state of one Write; slots_, head_ and the rest under mutex_.
@@ -149,9 +186,12 @@ private:
     std::vector<Slot> slots_;
     size_t head_ = 0;       // first step not written
     bool writing_ = false;  // a thread is writing steps in their turn
-    bool failed_ = false;   // the step at head_ failed in its turn
+    bool failed_ = false;   // a step failed, in its turn or its check
+    size_t failedAt_ = 0;   // the first step that failed
     Status failure_;
-    std::exception_ptr error_;  // thrown by the step at head_ in its turn
+    std::exception_ptr error_;  // thrown by that step
+    size_t checkFrom_ = 0;      // no slot before this one waits for its check
+    size_t checksLeft_ = 0;     // waiting or running
     uint64_t aheadHeld_ = 0;
     uint64_t aheadLargest_ = 0;  // size of the largest member that may go ahead
 };

@@ -1,85 +1,42 @@
 #include "Commit.h"
 
-#include "HelperThreads.h"
 #include "IoStatus.h"
 #include "MemberCheck.h"
 #include "Updater.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
-#include <functional>
-#include <mutex>
 
 namespace lha {
 
-Status CheckWritten(ArchiveFile& file, const std::vector<WrittenMember>& written, Progress& progress)
+CheckResult ArchiveTarget::CheckMember(const WrittenMember& member, size_t thread, const std::function<bool()>& stop)
 {
-    if (written.empty())
-        return {};
-    // The check reads what the disk gives back, not what the writer meant to
-    // put there; a reader that cannot even be opened checks nothing. Threads
-    // beyond the first that get no reader are simply not used.
-    const size_t wanted = std::min<size_t>(ArchiveWriter::DefaultThreads(), written.size());
-    std::vector<std::unique_ptr<InputFile>> readers;
-    for (size_t i = 0; i < wanted; ++i) {
-        std::unique_ptr<InputFile> reader;
-        if (file.OpenReader(reader) != IoError::None)
-            break;
-        readers.push_back(std::move(reader));
+    std::unique_ptr<InputFile>* reader = nullptr;
+    {
+        std::lock_guard lock(readersMutex_);
+        reader = &readers_[thread];
     }
-    if (readers.empty())
-        return message::VerifyFailed(written.front().storedPath);
-
-    // Members are taken in order; once one has failed, only those before it
-    // are still checked, so the failure reported is the one a single thread
-    // would have met first. Progress is asked from one thread at a time.
-    std::mutex mutex;
-    std::atomic<size_t> next = 0;
-    size_t firstBad = written.size();
-    CheckResult firstResult = CheckResult::Ok;
-    const std::function<bool()> stop = [&] {
-        std::lock_guard lock(mutex);
-        return progress.Cancelled();
-    };
-    helper_threads::Run(readers.size() - 1, [&](size_t index) {
-        InputFile& reader = *readers[index];
-        for (size_t i = next++; i < written.size(); i = next++) {
-            {
-                std::lock_guard lock(mutex);
-                if (i > firstBad)
-                    return;
-            }
-            const WrittenMember& w = written[i];
-            CheckResult r =
-                CheckMemberData(reader, w.dataOffset, w.method, w.packedSize, w.originalSize, w.dataCrc, stop);
-            if (r != CheckResult::Ok) {
-                std::lock_guard lock(mutex);
-                if (i < firstBad) {
-                    firstBad = i;
-                    firstResult = r;
-                }
-                return;
-            }
-        }
-    });
-    if (firstBad == written.size())
-        return {};
-    if (firstResult == CheckResult::Stopped)
-        return message::Cancelled();
-    return message::VerifyFailed(written[firstBad].storedPath);
+    // A reader that cannot even be opened checks nothing.
+    if (!*reader && File().OpenReader(*reader) != IoError::None)
+        return CheckResult::ReadFailed;
+    return CheckMemberData(**reader, member.dataOffset, member.method, member.packedSize, member.originalSize,
+                           member.dataCrc, stop);
 }
 
-Status ArchiveTarget::Check(const std::vector<WrittenMember>& written, Progress& progress)
+void ArchiveTarget::CloseReaders()
 {
-    Status s;
-    if (IoError e = File().Flush(); e != IoError::None)
-        s = WriteFailure(e, archivePath_);
-    else
-        s = CheckWritten(File(), written, progress);
-    if (!s.Ok())
+    std::lock_guard lock(readersMutex_);
+    readers_.clear();
+}
+
+Status ArchiveTarget::Seal()
+{
+    CloseReaders();
+    if (IoError e = File().Flush(); e != IoError::None) {
         Abandon();
-    return s;
+        return WriteFailure(e, archivePath_);
+    }
+    return {};
 }
 
 IoError AppendTarget::HeldBytes::Write(const uint8_t* data, size_t size)
@@ -168,6 +125,7 @@ void AppendTarget::Abandon()
     if (finished_)
         return;
     finished_ = true;
+    CloseReaders();
     // The byte at the end marker was never written with anything but 0
     // before the commit, so the first E + 1 bytes are the old archive. If
     // even the cut fails, what stays behind the marker is what a kill leaves:
@@ -220,6 +178,7 @@ void RewriteTarget::Abandon()
     if (finished_)
         return;
     finished_ = true;
+    CloseReaders();
     file_.reset();
     fs_.Remove(tempPath_);
 }

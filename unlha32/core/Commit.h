@@ -1,8 +1,9 @@
 // The commit step: how the members a call wrote become part of the archive,
 // and why nothing short of the commit changes what any reader finds there.
 //
-// Every call writes, flushes, decodes the new members back from the disk
-// (MemberCheck) and only then commits, in one of two ways:
+// Every call writes, decodes each new member back from the file (MemberCheck)
+// as soon as it is written, flushes, and only then commits, in one of two
+// ways:
 //
 // Append in place (AppendTarget), when the call replaces no member, the
 // archive ends with its end marker at E (its last byte) and the first new
@@ -36,24 +37,30 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace lha {
 
-class ArchiveTarget {
+// Also the check the writer runs on each member it has written (SetCheck):
+// it reads the member from the file as the system gives it back, not as the
+// writer meant it, through a handle of its own per writing thread.
+class ArchiveTarget : public WrittenCheck {
 public:
     // A target neither committed nor abandoned is abandoned here, so that an
     // exception anywhere in the call still takes back what was written.
-    virtual ~ArchiveTarget() = default;
+    ~ArchiveTarget() override = default;
 
     // Where the archive writer puts the members, positioned where they go.
     virtual OutputFile& Out() = 0;
-    // Makes what was written durable and decodes each new member from the
-    // file as it now is on disk, through a fresh read handle. On a failure,
-    // or a cancel seen meanwhile through progress, the target is abandoned.
-    Status Check(const std::vector<WrittenMember>& written, Progress& progress);
+    CheckResult CheckMember(const WrittenMember& member, size_t thread, const std::function<bool()>& stop) override;
+    // Once the writer has written and checked everything: lets go of the
+    // check's handles and makes what was written durable; on a failure the
+    // target is abandoned.
+    Status Seal();
     // Makes the new members part of the archive. The caller first lets go of
     // every handle it holds on the old archive: the rename needs that.
     virtual Status Commit() = 0;
@@ -63,16 +70,17 @@ public:
 protected:
     ArchiveTarget(FileSystem& fs, const std::string& archivePath) : fs_(fs), archivePath_(archivePath) {}
     virtual ArchiveFile& File() = 0;
+    // Closes the check's handles: Windows neither renames nor deletes a file
+    // open without delete sharing.
+    void CloseReaders();
 
     FileSystem& fs_;
     std::string archivePath_;
-};
 
-// Decodes each new member from the file as it stands on disk, on as many
-// threads as pack, each through a read handle of its own; the first member
-// (in archive order) that does not come back as it was read from its file
-// fails the call; a cancel stops it.
-Status CheckWritten(ArchiveFile& file, const std::vector<WrittenMember>& written, Progress& progress);
+private:
+    std::mutex readersMutex_;
+    std::map<size_t, std::unique_ptr<InputFile>> readers_;  // by thread; nodes stay put as others are added
+};
 
 // Writes into the archive itself after the member ending at endMarkerAt.
 // Takes the handle the updater opened the archive with.

@@ -69,6 +69,8 @@ public:
     virtual ~OutputFile() = default;
     virtual IoError Write(const uint8_t* data, size_t size) = 0;
     virtual uint64_t Position() const = 0;
+    // Hands whatever is buffered to the system first: another handle then
+    // reads everything written before (the writer's check relies on it).
     virtual IoError Seek(uint64_t offset) = 0;
     // Cuts the file at the current position.
     virtual IoError Truncate() = 0;
@@ -84,8 +86,10 @@ public:
     // Makes everything written so far durable (FlushFileBuffers) and keeps the
     // file open.
     virtual IoError Flush() = 0;
-    // A second, independent handle that reads the file as it stands on disk,
-    // for checking what was written (after Flush) while this one stays open.
+    // A second, independent handle that reads the file as it stands, also
+    // what is written after it was opened, for checking what was written
+    // while this one stays open. May be called from another thread while
+    // this handle writes.
     virtual IoError OpenReader(std::unique_ptr<InputFile>& reader) = 0;
     // Forgets whatever is still buffered, cuts the file to size bytes and
     // makes that durable: how an append that did not finish is taken back.

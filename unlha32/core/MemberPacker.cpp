@@ -44,8 +44,16 @@ bool PackProgress::Stopping()
 {
     std::lock_guard lock(mutex_);
     if (!stopping_ && progress_.Cancelled())
-        stopping_ = true;
+        cancelled_ = stopping_ = true;
     return stopping_;
+}
+
+bool PackProgress::UserCancelled()
+{
+    std::lock_guard lock(mutex_);
+    if (!cancelled_ && progress_.Cancelled())
+        cancelled_ = stopping_ = true;
+    return cancelled_;
 }
 
 void PackProgress::Stop()

@@ -46,6 +46,8 @@ public:
     // True once the user cancelled or Stop was called; stays true.
     bool Stopping();
     void Stop();
+    // True once the user cancelled; stays true.
+    bool UserCancelled();
     // What Stopping last found, without asking the caller's Progress.
     bool Stopped() const { return stopping_; }
 
@@ -53,6 +55,7 @@ private:
     std::mutex mutex_;
     Progress& progress_;
     std::atomic<bool> stopping_{false};
+    bool cancelled_ = false;
 };
 
 // Where a member's data goes. Keeps its first failure and takes nothing more

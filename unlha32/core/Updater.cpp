@@ -213,9 +213,10 @@ Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
     // Whatever leaves this function early, the target's destructor takes
     // back what was written.
     ArchiveWriter writer(fs, target->Out(), archivePath, command.includeHidden, progress);
+    writer.SetCheck(target.get());
     if (s = writer.Write(old.reader.get(), steps); !s.Ok())
         return s;
-    if (s = target->Check(writer.Written(), progress); !s.Ok())
+    if (s = target->Seal(); !s.Ok())
         return s;
     std::optional<KnownArchive> known = Layout(std::move(kept), start, steps, writer.Written());
     // Windows cannot rename over a file that is still open.

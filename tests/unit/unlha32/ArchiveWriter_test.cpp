@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -228,6 +229,7 @@ protected:
         lha::ArchiveWriter writer(jitter, *out, archive, false, progress);
         writer.SetThreads(threads);
         writer.SetAheadBudget(kBudget);
+        writer.SetCheck(check);
         Outcome o;
         o.status = writer.Write(oldFile.get(), steps);
         o.bytes = mem.Find(temp)->data;
@@ -247,6 +249,7 @@ protected:
     MemoryFileSystem mem;
     JitterFileSystem jitter{mem};
     std::vector<lha::NewMember> members;
+    lha::WrittenCheck* check = nullptr;
 };
 
 void ExpectSameWritten(const std::vector<lha::WrittenMember>& a, const std::vector<lha::WrittenMember>& b,
@@ -411,6 +414,82 @@ TEST_F(ArchiveWriterTest, TheFirstFailureInStepOrderIsReported)
         EXPECT_EQ(one.status.message, many.status.message) << c.what;
         mem = saved;
     }
+}
+
+// The check the writer runs on what it wrote: fails the members named, takes
+// a random while, and counts what it was given.
+class CheckStub : public lha::WrittenCheck {
+public:
+    lha::CheckResult CheckMember(const lha::WrittenMember& member, size_t thread, const std::function<bool()>&) override
+    {
+        std::unique_lock lock(mutex_);
+        ++checked[member.storedPath];
+        threads.insert(thread);
+        unsigned pause = rng_() % 300;
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::microseconds(pause));
+        return bad.count(member.storedPath) ? lha::CheckResult::CrcMismatch : lha::CheckResult::Ok;
+    }
+    std::set<std::string> bad;
+    std::map<std::string, int> checked;
+    std::set<size_t> threads;
+
+private:
+    std::mutex mutex_;
+    std::mt19937 rng_{7};
+};
+
+// Every file written is checked once, by whichever thread is free, and no
+// folder; a member that does not come back fails the call as the first
+// failure in step order, its check counting as right after its writing: an
+// earlier member's check beats a later member's write, which beats a later
+// member's check.
+TEST_F(ArchiveWriterTest, EveryFileWrittenIsCheckedOnceAndTheFirstFailureInStepOrderIsReported)
+{
+    for (unsigned threads : {1u, 4u}) {
+        CheckStub all;
+        check = &all;
+        ASSERT_TRUE(Write(threads).status.Ok()) << threads;
+        size_t files = 0;
+        for (const lha::NewMember& m : members)
+            if (!m.info.isFolder) {
+                ++files;
+                EXPECT_EQ(1, all.checked[lha::JoinComponents(m.stored)]) << lha::JoinComponents(m.stored);
+            }
+        EXPECT_EQ(files, all.checked.size()) << threads;
+    }
+
+    struct Case {
+        const char* what;
+        std::set<std::string> bad;
+        const char* gone;  // a member removed after it was measured: fails in its turn
+        Code code;
+        std::string named;
+    } cases[] = {
+        {"two bad members", {"f12.bin", "f25.txt"}, nullptr, Code::Verify, "f12.bin"},
+        {"a bad member before one that cannot be read", {"f5.txt"}, "C:\\Work\\f20.txt", Code::Verify, "f5.txt"},
+        {"a bad member after one that cannot be read", {"f25.txt"}, "C:\\Work\\f20.txt", Code::Read, "f20.txt"},
+        {"the last member bad", {"after.bin"}, nullptr, Code::Verify, "after.bin"},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem saved = mem;
+        if (c.gone)
+            mem.Remove(c.gone);
+        std::string first;
+        for (unsigned threads : {1u, 4u, 4u}) {
+            CheckStub stub;
+            stub.bad = c.bad;
+            check = &stub;
+            Outcome o = Write(threads);
+            EXPECT_EQ(c.code, o.status.code) << c.what << ", " << threads << " threads";
+            EXPECT_NE(std::string::npos, o.status.message.find(c.named)) << c.what << ": " << o.status.message;
+            if (first.empty())
+                first = o.status.message;
+            EXPECT_EQ(first, o.status.message) << c.what << ", " << threads << " threads";
+        }
+        mem = saved;
+    }
+    check = nullptr;
 }
 
 // A member whose work ahead failed is packed again in its turn, as a single

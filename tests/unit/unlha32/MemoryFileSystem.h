@@ -12,10 +12,12 @@
 #include "FileSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -254,9 +256,12 @@ private:
             size_t put = fits ? size : static_cast<size_t>(fs_.writeBudget);
             if (fs_.writeBudget != UINT64_MAX)
                 fs_.writeBudget -= put;
-            if (n.data.size() < pos_ + put)
-                n.data.resize(pos_ + put);
-            std::memcpy(n.data.data() + pos_, data, put);
+            {
+                std::lock_guard lock(DataMutex());
+                if (n.data.size() < pos_ + put)
+                    n.data.resize(pos_ + put);
+                std::memcpy(n.data.data() + pos_, data, put);
+            }
             pos_ += put;
             Touch(n);
             return fits ? IoError::None : IoError::Other;
@@ -270,7 +275,10 @@ private:
         IoError Truncate() override
         {
             Node& n = *fs_.Find(path_);
-            n.data.resize(pos_);
+            {
+                std::lock_guard lock(DataMutex());
+                n.data.resize(pos_);
+            }
             Touch(n);
             return IoError::None;
         }
@@ -279,10 +287,7 @@ private:
         {
             if (fs_.failReader && wrote_)
                 return IoError::Other;
-            std::vector<uint8_t> data = fs_.Find(path_)->data;
-            if (fs_.alterReadBack)
-                fs_.alterReadBack(data);
-            reader = std::make_unique<MemoryInput>(std::move(data));
+            reader = std::make_unique<LiveInput>(fs_, path_);
             return IoError::None;
         }
         IoError CutTo(uint64_t size) override
@@ -290,7 +295,10 @@ private:
             if (fs_.failCut)
                 return IoError::Other;
             Node& n = *fs_.Find(path_);
-            n.data.resize(size);
+            {
+                std::lock_guard lock(DataMutex());
+                n.data.resize(size);
+            }
             Touch(n);
             return IoError::None;
         }
@@ -320,8 +328,58 @@ private:
         std::string path_;
         uint64_t pos_ = 0;
         bool open_ = true;
-        bool wrote_ = false;
+        std::atomic<bool> wrote_ = false;  // read by readers opened on other threads
     };
+
+    // A second handle on a file being written: reads what is there at each
+    // read, as a real one does, altered by alterReadBack.
+    class LiveInput : public InputFile {
+    public:
+        LiveInput(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+        IoError Read(uint8_t* out, size_t size, size_t& got) override
+        {
+            std::lock_guard lock(DataMutex());
+            const Node* n = fs_.Find(path_);
+            if (!n)
+                return IoError::Other;
+            std::vector<uint8_t> altered;
+            const std::vector<uint8_t>* data = &n->data;
+            if (fs_.alterReadBack) {
+                altered = n->data;
+                fs_.alterReadBack(altered);
+                data = &altered;
+            }
+            got = static_cast<size_t>(std::min<uint64_t>(size, data->size() - std::min<uint64_t>(pos_, data->size())));
+            if (got)
+                std::memcpy(out, data->data() + pos_, got);
+            pos_ += got;
+            return IoError::None;
+        }
+        IoError Seek(uint64_t offset) override
+        {
+            pos_ = offset;
+            return IoError::None;
+        }
+        uint64_t Size() const override
+        {
+            std::lock_guard lock(DataMutex());
+            const Node* n = fs_.Find(path_);
+            return n ? n->data.size() : 0;
+        }
+
+    private:
+        MemoryFileSystem& fs_;
+        std::string path_;
+        uint64_t pos_ = 0;
+    };
+
+    // Guards the bytes of files being written, which readers on the writer's
+    // other threads look at meanwhile.
+    static std::mutex& DataMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
 
     // File numbers and write times, never the same twice in the process, so
     // an archive cache entry can never match a file of another test.
