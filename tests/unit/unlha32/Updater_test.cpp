@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -201,6 +203,20 @@ TEST_F(UpdaterTest, AddsToAnArchiveOfAnotherWriter)
     EXPECT_EQ((Names{"OLD.T", "a.txt"}), lha::test::Paths(ListArchive(now)));
 }
 
+// A disk that flips a bit of the given stored bytes whenever they are read
+// back. Found by content, not by offset: the writer checks each member as
+// soon as it is written, so the file's end moves while checks run.
+std::function<void(MemoryFileSystem&)> AlterStored(std::vector<uint8_t> stored)
+{
+    return [stored = std::move(stored)](MemoryFileSystem& f) {
+        f.alterReadBack = [stored](std::vector<uint8_t>& d) {
+            auto at = std::search(d.begin(), d.end(), stored.begin(), stored.end());
+            if (at != d.end())
+                at[static_cast<ptrdiff_t>(stored.size() / 2)] ^= 1;
+        };
+    };
+}
+
 // Every failure: the code, the name in the message, and an untouched archive.
 TEST_F(UpdaterTest, FailuresLeaveThePreviousArchiveExactlyAsItWas)
 {
@@ -234,12 +250,11 @@ TEST_F(UpdaterTest, FailuresLeaveThePreviousArchiveExactlyAsItWas)
          "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Write, "arc.lzh"},
         {"flush fails, rewriting", [](MemoryFileSystem& f) { f.failFlush = true; },
          "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Write, "arc.lzh"},
-        // b.dat is random, so stored: its last byte is the archive's last but one.
-        {"disk gives back other bytes, appending",
-         [](MemoryFileSystem& f) { f.alterReadBack = [](std::vector<uint8_t>& d) { d[d.size() - 2] ^= 1; }; },
+        // b.dat is random, so stored as it is: the disk alters its bytes
+        // wherever they are, at whatever moment they are read back.
+        {"disk gives back other bytes, appending", AlterStored(Random(3000, 1)),
          "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Verify, "b.dat"},
-        {"disk gives back other bytes, rewriting",
-         [](MemoryFileSystem& f) { f.alterReadBack = [](std::vector<uint8_t>& d) { d[d.size() - 2] ^= 1; }; },
+        {"disk gives back other bytes, rewriting", AlterStored(Random(3000, 1)),
          "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Verify, "b.dat"},
         {"written data cannot be read back", [](MemoryFileSystem& f) { f.failReader = true; },
          "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Verify, "b.dat"},
