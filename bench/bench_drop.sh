@@ -12,6 +12,9 @@
 #   files50k/    2,000 files of 50 KB
 #   small2k_2k/  2,000 files of 2 KB
 #   small2k_10k/ 10,000 files of 2 KB
+# ROUNDS (default 3) rounds each run every measure once; ratios are taken
+# within a round and the medians reported, so that one slow moment of a
+# shared machine decides nothing.
 # Each Sorvani run starts the program with AUTO_EXIT "ON", drops the paths
 # (as a file of paths through the test driver, which waits for the program to
 # end) and times from the drop to the end of the process; the process's peak
@@ -156,16 +159,31 @@ paths_of_folder "$DATA/files50k" | utf8_to_sjis >"$WORK/lists/folder50k.txt"
 paths_of_files "$DATA/small2k_2k" | utf8_to_sjis >"$WORK/lists/small2k_2k.txt"
 paths_of_files "$DATA/small2k_10k" | utf8_to_sjis >"$WORK/lists/small2k_10k.txt"
 
-echo "bench-drop: 2,000 files of 50 KB dropped as files" >&2
-read -r files_ms files_peak < <(run_sorvani files50k "$WORK/lists/files50k.txt")
-echo "bench-drop: the same folder dropped whole" >&2
-read -r folder_ms folder_peak < <(run_sorvani folder50k "$WORK/lists/folder50k.txt")
-echo "bench-drop: jlha a on the same files" >&2
-jlha_ms=$(run_jlha jlha50k "$DATA/files50k")
-echo "bench-drop: 2,000 files of 2 KB" >&2
-read -r small2k_ms small2k_peak < <(run_sorvani small2k_2k "$WORK/lists/small2k_2k.txt")
-echo "bench-drop: 10,000 files of 2 KB" >&2
-read -r small10k_ms small10k_peak < <(run_sorvani small2k_10k "$WORK/lists/small2k_10k.txt")
+# The machine is shared: a neighbour's load can slow one run by a sixth.
+# Each round runs every measure once, side by side, and a ratio is taken
+# within its round; the figures reported are the medians over the rounds.
+ROUNDS=${ROUNDS:-3}
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+highest() { printf '%s\n' "$@" | sort -n | tail -1; }
+files_ms=() folder_ms=() jlha_ms=() small2k_ms=() small10k_ms=()
+files_peak=() folder_peak=() small2k_peak=() small10k_peak=()
+by_folder=() by_jlha=() small_ratio=()
+for ((round = 1; round <= ROUNDS; round++)); do
+  echo "bench-drop: round $round of $ROUNDS: 2,000 files of 50 KB as files, as their folder, by jlha; 2,000 and 10,000 files of 2 KB" >&2
+  read -r ms peak < <(run_sorvani files50k "$WORK/lists/files50k.txt")
+  files_ms+=("$ms") files_peak+=("$peak")
+  read -r ms peak < <(run_sorvani folder50k "$WORK/lists/folder50k.txt")
+  folder_ms+=("$ms") folder_peak+=("$peak")
+  jlha_ms+=("$(run_jlha jlha50k "$DATA/files50k")")
+  read -r ms peak < <(run_sorvani small2k_2k "$WORK/lists/small2k_2k.txt")
+  small2k_ms+=("$ms") small2k_peak+=("$peak")
+  read -r ms peak < <(run_sorvani small2k_10k "$WORK/lists/small2k_10k.txt")
+  small10k_ms+=("$ms") small10k_peak+=("$peak")
+  i=$((round - 1))
+  by_folder+=("$(ratio "${files_ms[i]}" "${folder_ms[i]}")")
+  by_jlha+=("$(ratio "${files_ms[i]}" "${jlha_ms[i]}")")
+  small_ratio+=("$(ratio "${small10k_ms[i]}" "${small2k_ms[i]}")")
+done
 echo "bench-drop: 2,000 files of 50 KB through the recording stand-in" >&2
 read -r traced_ms _ < <(run_sorvani traced50k "$WORK/lists/files50k.txt" recorder)
 
@@ -176,22 +194,20 @@ first_call=$(head -1 "$WORK/run/traced50k/ticks.txt" | cut -d' ' -f1)
 last_end=$(tail -1 "$WORK/run/traced50k/ticks.txt" | cut -d' ' -f2)
 calls=$(wc -l <"$WORK/run/traced50k/ticks.txt")
 
-peak=$(printf '%s\n' "$files_peak" "$folder_peak" "$small2k_peak" "$small10k_peak" | sort -n | tail -1)
-
 cat <<EOF
-drop of 2,000 files of 50 KB (Sorvani under Wine, drop to end of process)
-  as files          $files_ms ms
-  folder whole      $folder_ms ms
-  jlha a (native)   $jlha_ms ms
-  files / folder    $(ratio "$files_ms" "$folder_ms") (target <= 1.25)
-  files / jlha      $(ratio "$files_ms" "$jlha_ms") (target <= 1.0)
+drop of 2,000 files of 50 KB (Sorvani under Wine, drop to end of process; medians of $ROUNDS rounds)
+  as files          $(median "${files_ms[@]}") ms   (rounds: ${files_ms[*]})
+  folder whole      $(median "${folder_ms[@]}") ms   (rounds: ${folder_ms[*]})
+  jlha a (native)   $(median "${jlha_ms[@]}") ms   (rounds: ${jlha_ms[*]})
+  files / folder    $(median "${by_folder[@]}") (target <= 1.25; rounds: ${by_folder[*]})
+  files / jlha      $(median "${by_jlha[@]}") (target <= 1.0; rounds: ${by_jlha[*]})
   through the stand-in: $((first_call - drop_tick)) ms before the first of $calls calls,
                         $((last_end - first_call)) ms from the first call to the end of the last, $traced_ms ms in all
 drop of files of 2 KB
-  2,000 files       $small2k_ms ms
-  10,000 files      $small10k_ms ms
-  10,000 / 2,000    $(ratio "$small10k_ms" "$small2k_ms") (target <= 6)
-peak memory of Sorvani.exe (VmHWM, Wine's own share included)
-  files 50 KB $(mib "$files_peak") MiB, folder $(mib "$folder_peak") MiB, 2,000 x 2 KB $(mib "$small2k_peak") MiB, 10,000 x 2 KB $(mib "$small10k_peak") MiB
-  highest           $(mib "$peak") MiB (target < 64)
+  2,000 files       $(median "${small2k_ms[@]}") ms   (rounds: ${small2k_ms[*]})
+  10,000 files      $(median "${small10k_ms[@]}") ms   (rounds: ${small10k_ms[*]})
+  10,000 / 2,000    $(median "${small_ratio[@]}") (target <= 6; rounds: ${small_ratio[*]})
+peak memory of Sorvani.exe (VmHWM, Wine's own share included; highest of the rounds)
+  files 50 KB $(mib "$(highest "${files_peak[@]}")") MiB, folder $(mib "$(highest "${folder_peak[@]}")") MiB, 2,000 x 2 KB $(mib "$(highest "${small2k_peak[@]}")") MiB, 10,000 x 2 KB $(mib "$(highest "${small10k_peak[@]}")") MiB
+  highest           $(mib "$(highest "${files_peak[@]}" "${folder_peak[@]}" "${small2k_peak[@]}" "${small10k_peak[@]}")") MiB (target < 64)
 EOF
