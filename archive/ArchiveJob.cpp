@@ -4,6 +4,8 @@
 #include "unlha32/include/unlha32.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 namespace archive {
 
@@ -183,13 +185,22 @@ struct Claim {
     std::vector<std::string> path;  // stored path, keyed
 };
 
+// A folder that holds members, taken apart once for all of them: a drop of
+// thousands of files from one folder has one.
+struct MemberFolder {
+    std::string path;  // as ParentDirectoryOf gives it
+    FolderSteps steps;
+};
+
+// Kept small: a drop may hold tens of thousands of paths.
 struct PlannedMember {
     std::string given;
-    std::string expanded;
-    std::string parent;
-    FolderSteps steps;
-    std::string text;  // as the command names it, unquoted
-    Claim claim;
+    size_t folder = 0;  // in the plan's member folders
+    bool isFolder = false;
+    // The member's own name (Report.txt, Sub\*.*), then, once the base is
+    // known, the name the command gives it, unquoted.
+    std::string text;
+    Claim claim;  // only when there is more than one base
     bool leftOut = false;
 };
 
@@ -243,45 +254,51 @@ size_t CommonDepth(const FolderSteps& a, const FolderSteps& b)
     return static_cast<size_t>(inA - a.keys.begin());
 }
 
-// The member's name relative to the group's base, and what it claims there.
-void NameBelowBase(PlannedMember& m, size_t common)
+// What a member named relative to its base claims there.
+Claim ClaimOf(const PlannedMember& m)
 {
-    std::string leaf = MemberNameOf(m.expanded);
-    m.text = m.parent.substr(CutAt(m.steps, common)) + leaf;
-    m.claim.path = StepsOf(m.text).keys;
-    m.claim.kind = EndsWithSeparator(m.expanded) ? Claim::Folder : Claim::File;
+    Claim claim;
+    claim.path = StepsOf(m.text).keys;
+    claim.kind = m.isFolder ? Claim::Folder : Claim::File;
     // The last step of Folder\*.* is what is taken from the folder, not a
     // stored name.
-    if (m.claim.kind == Claim::Folder)
-        m.claim.path.pop_back();
+    if (claim.kind == Claim::Folder)
+        claim.path.pop_back();
+    return claim;
 }
 
 // One base per root, in the order the roots first appear: the deepest folder
 // that holds every member under that root. Members keep the folders between
 // it and themselves, so two files of one name from two folders stay two
 // members; from a single folder they are bare names, as they always were.
-std::vector<BaseGroup> GroupUnderCommonBases(std::vector<PlannedMember>& members)
+std::vector<BaseGroup> GroupUnderCommonBases(const std::vector<MemberFolder>& folders,
+                                             std::vector<PlannedMember>& members)
 {
     std::vector<BaseGroup> groups;
     std::vector<const FolderSteps*> firsts;
     for (size_t i = 0; i < members.size(); ++i) {
+        const FolderSteps& steps = folders[members[i].folder].steps;
         size_t g = 0;
-        while (g < groups.size() && firsts[g]->rootKey != members[i].steps.rootKey)
+        while (g < groups.size() && firsts[g]->rootKey != steps.rootKey)
             ++g;
         if (g == groups.size()) {
             groups.emplace_back();
-            firsts.push_back(&members[i].steps);
+            firsts.push_back(&steps);
         }
         groups[g].members.push_back(i);
     }
     for (BaseGroup& group : groups) {
-        const PlannedMember& first = members[group.members.front()];
+        const MemberFolder& first = folders[members[group.members.front()].folder];
         size_t common = first.steps.keys.size();
         for (size_t i : group.members)
-            common = std::min(common, CommonDepth(first.steps, members[i].steps));
-        group.base = first.parent.substr(0, CutAt(first.steps, common));
-        for (size_t i : group.members)
-            NameBelowBase(members[i], common);
+            common = std::min(common, CommonDepth(first.steps, folders[members[i].folder].steps));
+        group.base = first.path.substr(0, CutAt(first.steps, common));
+        // The member's name relative to the group's base.
+        for (size_t i : group.members) {
+            PlannedMember& m = members[i];
+            const MemberFolder& folder = folders[m.folder];
+            m.text = folder.path.substr(CutAt(folder.steps, common)) + m.text;
+        }
     }
     return groups;
 }
@@ -294,6 +311,10 @@ std::vector<BaseGroup> GroupUnderCommonBases(std::vector<PlannedMember>& members
 void LeaveOutMembersThatMeet(const FileLookup& lookup, const std::vector<BaseGroup>& groups,
                              std::vector<PlannedMember>& members, std::vector<std::string>& problems)
 {
+    if (groups.size() < 2)
+        return;
+    for (PlannedMember& m : members)
+        m.claim = ClaimOf(m);
     for (size_t g = 1; g < groups.size(); ++g) {
         for (size_t i : groups[g].members) {
             PlannedMember& later = members[i];
@@ -341,6 +362,8 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
 {
     ArchiveJobPlan plan;
     std::vector<PlannedMember> members;
+    std::vector<MemberFolder> folders;
+    std::map<std::string, size_t, std::less<>> folderIndex;
     for (const std::string& given : NamedPaths(lookup, paths)) {
         if (given.size() > kMaxPathBytes) {
             plan.problems.push_back("パスが長すぎます: " + given);
@@ -348,15 +371,20 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
         }
         if (!PathExists(lookup, given))
             continue;
-        PlannedMember m;
-        m.given = given;
-        m.expanded = ExpandLongPath(lookup, given);
+        std::string expanded = ExpandLongPath(lookup, given);
         // Expansion fails where a component cannot be searched for (the share
         // of a network path); the path as given still names the file.
-        if (m.expanded.empty())
-            m.expanded = given;
-        m.parent = ParentDirectoryOf(m.expanded);
-        m.steps = StepsOf(m.parent);
+        if (expanded.empty())
+            expanded = given;
+        PlannedMember m;
+        m.given = given;
+        m.isFolder = EndsWithSeparator(expanded);
+        m.text = MemberNameOf(expanded);
+        std::string parent = ParentDirectoryOf(expanded);
+        auto [known, added] = folderIndex.try_emplace(parent, folders.size());
+        if (added)
+            folders.push_back({parent, StepsOf(parent)});
+        m.folder = known->second;
         members.push_back(std::move(m));
     }
 
@@ -372,7 +400,7 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
         return plan;
     }
 
-    std::vector<BaseGroup> groups = GroupUnderCommonBases(members);
+    std::vector<BaseGroup> groups = GroupUnderCommonBases(folders, members);
     LeaveOutMembersThatMeet(lookup, groups, members, plan.problems);
 
     for (const BaseGroup& group : groups) {

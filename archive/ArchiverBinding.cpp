@@ -8,8 +8,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <algorithm>
 #include <map>
-#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -75,6 +76,12 @@ bool ForEachMatch(const std::string& query, Visit fn)
 // exact name first, then the name without regard to case, then the short
 // (8.3) name. Anything else (a wildcard, a name the system would correct, a
 // miss) goes to the real search, so the answers are the search's answers.
+//
+// A drop of tens of thousands of files holds their folder's listing, so an
+// entry costs its name and a sorted index of the names; the index by name
+// without regard to case, wide and twice as long with the short names, is
+// built only when a name is first not found exactly, which a drop (the
+// shell names every file as it is spelled on disk) never asks for.
 class FolderListings {
 public:
     std::optional<FoundFile> Find(const std::string& query)
@@ -84,21 +91,31 @@ public:
         std::string folder = path::JoinPath(path::PathParts{parts.drive, parts.dir, {}, {}});
         if (parts.dir.empty() || name.empty() || HasWildcard(query))
             return FindFirst(query);
-        const Listing& listing = ListingOf(folder);
-        auto exact = listing.exact.find(name);
-        if (exact != listing.exact.end())
-            return listing.entries[exact->second];
-        auto folded = listing.folded.find(Folded(name));
-        if (folded != listing.folded.end())
-            return listing.entries[folded->second];
+        Listing& listing = ListingOf(folder);
+        const std::vector<FoundFile>& entries = listing.entries;
+        auto exact = std::lower_bound(listing.byName.begin(), listing.byName.end(), name,
+                                      [&](uint32_t i, const std::string& n) { return entries[i].longName < n; });
+        if (exact != listing.byName.end() && entries[*exact].longName == name)
+            return entries[*exact];
+        if (listing.folded.empty())
+            listing.folded = FoldedIndex(listing.entries, listing.shortNames);
+        std::wstring key = Folded(name);
+        auto folded =
+            std::lower_bound(listing.folded.begin(), listing.folded.end(), key,
+                             [](const std::pair<std::wstring, uint32_t>& f, const std::wstring& k) { return f.first < k; });
+        if (folded != listing.folded.end() && folded->first == key)
+            return entries[folded->second];
         return FindFirst(query);
     }
 
 private:
     struct Listing {
-        std::vector<FoundFile> entries;
-        std::unordered_map<std::string, size_t> exact;
-        std::unordered_map<std::wstring, size_t> folded;  // long and short names
+        std::vector<FoundFile> entries;  // in the order the search gave them
+        std::vector<uint32_t> byName;    // entries by long name, byte for byte
+        std::vector<std::pair<uint32_t, std::string>> shortNames;  // entry, 8.3 name, where it has one
+        // Long and short names without regard to case, each with its entry; where two
+        // entries give one key, the first the search gave wins.
+        std::vector<std::pair<std::wstring, uint32_t>> folded;
     };
 
     static std::wstring Folded(const std::string& name)
@@ -108,20 +125,38 @@ private:
         return wide;
     }
 
-    const Listing& ListingOf(const std::string& folder)
+    static std::vector<std::pair<std::wstring, uint32_t>> FoldedIndex(
+        const std::vector<FoundFile>& entries, const std::vector<std::pair<uint32_t, std::string>>& shortNames)
+    {
+        std::vector<std::pair<std::wstring, uint32_t>> folded;
+        folded.reserve(entries.size() + shortNames.size());
+        for (uint32_t i = 0; i < entries.size(); ++i)
+            folded.emplace_back(Folded(entries[i].longName), i);
+        for (const auto& [i, shortName] : shortNames)
+            folded.emplace_back(Folded(shortName), i);
+        std::sort(folded.begin(), folded.end());  // by key, then by entry
+        return folded;
+    }
+
+    Listing& ListingOf(const std::string& folder)
     {
         auto found = listings_.find(folder);
         if (found != listings_.end())
             return found->second;
         Listing& listing = listings_[folder];
         ForEachMatch(path::InFolder(folder, "*"), [&](const WIN32_FIND_DATAA& data) {
-            size_t index = listing.entries.size();
+            auto index = static_cast<uint32_t>(listing.entries.size());
             listing.entries.push_back(FoundFrom(data));
-            listing.exact.emplace(data.cFileName, index);
-            listing.folded.emplace(Folded(data.cFileName), index);
             if (data.cAlternateFileName[0])
-                listing.folded.emplace(Folded(data.cAlternateFileName), index);
+                listing.shortNames.emplace_back(index, data.cAlternateFileName);
             return true;
+        });
+        listing.byName.resize(listing.entries.size());
+        for (uint32_t i = 0; i < listing.byName.size(); ++i)
+            listing.byName[i] = i;
+        // Stable: of two entries of one name, the first the search gave wins.
+        std::stable_sort(listing.byName.begin(), listing.byName.end(), [&](uint32_t a, uint32_t b) {
+            return listing.entries[a].longName < listing.entries[b].longName;
         });
         return listing;
     }
@@ -337,14 +372,18 @@ ArchiveJobResult RunArchiveJob(HWND owner, const std::string& archivePath, const
                                JobProgress& progress)
 {
     const std::atomic<bool>& stop = progress.CancelFlag();
-    FolderListings listings;
-    ArchiveJobPlan plan = PlanArchiveJob(Win32FileLookup(listings, stop), archivePath, paths);
-
+    ArchiveJobPlan plan;
     std::vector<JobCounts> perCall;
     JobCounts total;
-    for (const std::string& command : plan.commands) {
-        perCall.push_back(CountCommand(listings, command, stop));
-        total += perCall.back();
+    {
+        // The listings go before the first call: the library's buffers need
+        // the room more than answers nobody will ask for again.
+        FolderListings listings;
+        plan = PlanArchiveJob(Win32FileLookup(listings, stop), archivePath, paths);
+        for (const std::string& command : plan.commands) {
+            perCall.push_back(CountCommand(listings, command, stop));
+            total += perCall.back();
+        }
     }
     progress.SetTotal(total);
 
