@@ -5,7 +5,8 @@
 #   bash bench/bench_drop.sh          (make bench-drop builds first)
 #   bash bench/bench_drop.sh large    a user-scale drop instead: 3,000 files of
 #                                     100 KB (300 MB) as files and as their
-#                                     folder, against jlha, gzip -6 and 7zz
+#                                     folder, against jlha, gzip -6 and 7zz;
+#                                     and 25,000 files of 2 KB as files
 #
 # Data, cut from the corpus (CORPUS, default ../shared/corpus), lands under
 # build/bench-drop/data and is made once:
@@ -62,6 +63,7 @@ PY
 echo "bench-drop: making the data under $DATA" >&2
 if [ "${1:-}" = large ]; then
   make_files "$DATA/files100k" 3000 102400 7
+  make_files "$DATA/small2k_25k" 25000 2048 4
 else
   make_files "$DATA/files50k" 2000 51200 1
   make_files "$DATA/small2k_2k" 2000 2048 2
@@ -137,9 +139,12 @@ ms_of() { local s; s=$(date +%s%N); "$@" >/dev/null; echo $((($(date +%s%N) - s)
 if [ "${1:-}" = large ]; then
   paths_of_files "$DATA/files100k" | utf8_to_sjis >"$WORK/lists/files100k.txt"
   paths_of_folder "$DATA/files100k" | utf8_to_sjis >"$WORK/lists/folder100k.txt"
+  paths_of_files "$DATA/small2k_25k" | utf8_to_sjis >"$WORK/lists/small2k_25k.txt"
   echo "bench-drop: 3,000 files of 100 KB dropped as files, then as their folder" >&2
   read -r files_ms files_peak < <(run_sorvani files100k "$WORK/lists/files100k.txt")
   read -r folder_ms folder_peak < <(run_sorvani folder100k "$WORK/lists/folder100k.txt")
+  echo "bench-drop: 25,000 files of 2 KB dropped as files" >&2
+  read -r many_ms many_peak < <(run_sorvani small2k_25k "$WORK/lists/small2k_25k.txt")
   echo "bench-drop: the peers natively" >&2
   jlha_ms=$(run_jlha jlha100k "$DATA/files100k")
   gzip_ms=$(cd "$DATA/files100k" && ms_of sh -c 'cat f*.dat | gzip -6')
@@ -152,6 +157,7 @@ if [ "${1:-}" = large ]; then
   echo "  jlha a (native)   $jlha_ms ms, $(stat -c %s "$WORK/out/jlha100k.lzh") bytes; files / jlha $(ratio "$files_ms" "$jlha_ms")"
   echo "  gzip -6 (native, one stream)  $gzip_ms ms"
   echo "  7zz a -mx=5 (native)          $sz_ms ms"
+  echo "25,000 files of 2 KB dropped as files: $many_ms ms, peak $(mib "$many_peak") MiB"
   exit 0
 fi
 paths_of_files "$DATA/files50k" | utf8_to_sjis >"$WORK/lists/files50k.txt"
