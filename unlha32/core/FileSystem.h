@@ -109,6 +109,22 @@ public:
     virtual IoError ListStartingWith(const std::string& folder, const std::string& namePrefix,
                                      std::vector<FolderEntry>& entries) = 0;
     virtual IoError Identify(const std::string& path, FileStamp& stamp) = 0;
+    // Brings the size and last-write time of stamp up to date for a file the
+    // caller knows to be the one stamp names: the file it took stamp of and
+    // has held open since (a held file cannot be replaced). Keeps the volume
+    // and file number, which some systems are slow to tell (Wine asks its
+    // mount manager for the volume); a file put in its place meanwhile then
+    // does not match the stamp, which is what a stamp is for.
+    virtual IoError Restamp(const std::string& path, FileStamp& stamp)
+    {
+        FileStamp now;
+        IoError e = Identify(path, now);
+        if (e == IoError::None) {
+            stamp.size = now.size;
+            stamp.lastWrite = now.lastWrite;
+        }
+        return e;
+    }
     virtual IoError OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) = 0;
     // Creates a new, empty file that did not exist before, named after
     // namePrefix in the given folder; returns its path. While the file is

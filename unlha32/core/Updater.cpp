@@ -225,9 +225,14 @@ Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath,
         return s;
 
     // The stamp is taken after the last handle is closed: some file systems
-    // set the last-write time only then.
-    if (known && fs.Identify(archivePath, known->stamp) == IoError::None && known->stamp.size == known->endMarkerAt + 1)
-        archive_cache::Remember(archive_cache::Key(cp, archivePath), std::move(*known));
+    // set the last-write time only then. Appended in place, the archive is
+    // the file the call stamped when it opened it and held until now.
+    if (known) {
+        IoError e = append && old.stamped ? fs.Restamp(archivePath, known->stamp = old.stamp)
+                                          : fs.Identify(archivePath, known->stamp);
+        if (e == IoError::None && known->stamp.size == known->endMarkerAt + 1)
+            archive_cache::Remember(archive_cache::Key(cp, archivePath), std::move(*known));
+    }
     return {};
 }
 

@@ -343,6 +343,26 @@ IoError Win32FileSystem::Identify(const std::string& path, FileStamp& stamp)
     return e;
 }
 
+IoError Win32FileSystem::Restamp(const std::string& path, FileStamp& stamp)
+{
+    HANDLE h =
+        CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return FromLastError();
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    BOOL ok = GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+              GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard);
+    IoError e = ok ? IoError::None : FromLastError();
+    CloseHandle(h);
+    if (ok) {
+        stamp.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+        stamp.lastWrite = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
+    }
+    return e;
+}
+
 IoError Win32FileSystem::OpenRead(const std::string& path, std::unique_ptr<InputFile>& file)
 {
     // Readers only: a file another program is writing is refused rather than

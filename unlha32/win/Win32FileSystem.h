@@ -25,6 +25,7 @@ public:
     IoError ListStartingWith(const std::string& folder, const std::string& namePrefix,
                              std::vector<FolderEntry>& entries) override;
     IoError Identify(const std::string& path, FileStamp& stamp) override;
+    IoError Restamp(const std::string& path, FileStamp& stamp) override;
     IoError OpenRead(const std::string& path, std::unique_ptr<InputFile>& file) override;
     IoError CreateTemporary(const std::string& folder, const std::string& namePrefix,
                             std::unique_ptr<ArchiveFile>& file, std::string& path) override;
