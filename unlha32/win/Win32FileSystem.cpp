@@ -280,6 +280,14 @@ IoError List(const std::string& folder, const std::string& pattern, std::vector<
     return error == ERROR_NO_MORE_FILES ? IoError::None : FromLastError(error);
 }
 
+// A handle to read a file's attributes only: it asks nothing of the sharing
+// of handles already open.
+HANDLE OpenAttributes(const std::string& path)
+{
+    return CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 }  // namespace
 
 CodePage SystemCodePage()
@@ -327,10 +335,7 @@ IoError Win32FileSystem::ListStartingWith(const std::string& folder, const std::
 
 IoError Win32FileSystem::Identify(const std::string& path, FileStamp& stamp)
 {
-    // Attributes only: asks nothing of the sharing of handles already open.
-    HANDLE h =
-        CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = OpenAttributes(path);
     if (h == INVALID_HANDLE_VALUE)
         return FromLastError();
     BY_HANDLE_FILE_INFORMATION info;
@@ -345,9 +350,7 @@ IoError Win32FileSystem::Identify(const std::string& path, FileStamp& stamp)
 
 IoError Win32FileSystem::Restamp(const std::string& path, FileStamp& stamp)
 {
-    HANDLE h =
-        CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = OpenAttributes(path);
     if (h == INVALID_HANDLE_VALUE)
         return FromLastError();
     FILE_BASIC_INFO basic;
