@@ -49,6 +49,22 @@ std::string TextOf(HWND window)
     return text;
 }
 
+int CancelAndWaitGone(HWND window, const std::string& what)
+{
+    HWND button = GetDlgItem(window, IDCANCEL);
+    if (!button)
+        return Fail("no cancel button");
+    ULONGLONG start = GetTickCount64();
+    SendMessageA(button, BM_CLICK, 0, 0);
+    // The window goes once the job or call has cleaned up.
+    while (IsWindow(window) && GetTickCount64() - start < 10000)
+        Sleep(10);
+    if (IsWindow(window))
+        return Fail(what + " still there 10 s after cancel");
+    std::printf("closed-after-ms=%llu\n", static_cast<unsigned long long>(GetTickCount64() - start));
+    return 0;
+}
+
 HWND FindProgramWindow(DWORD timeoutMs)
 {
     return WaitForWindow([] { return FindWindowA(nullptr, "Sorvani Ver1.10"); }, timeoutMs);

@@ -42,6 +42,10 @@ HWND WaitForWindow(Find find, DWORD timeoutMs)
         Sleep(20);
     }
 }
+// Presses the window's キャンセル (IDCANCEL) as a click would and waits up to
+// 10 s for the window to go, then prints "closed-after-ms=N"; what names the
+// window in a failure.
+int CancelAndWaitGone(HWND window, const std::string& what);
 // A window's text, also of a window in another process.
 std::string TextOf(HWND window);
 // The top-level window of the program under test, found by its caption.

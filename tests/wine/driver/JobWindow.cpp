@@ -52,17 +52,7 @@ int JobCancelCommand(const DriverArgs& args)
     HWND job = WaitForWindow(FindJobWindow, TimeoutFrom(args, 0, 30000));
     if (!job)
         return Fail("no job window");
-    HWND button = GetDlgItem(job, IDCANCEL);
-    if (!button)
-        return Fail("no cancel button");
-    ULONGLONG start = GetTickCount64();
-    SendMessageA(button, BM_CLICK, 0, 0);
-    while (IsWindow(job) && GetTickCount64() - start < 10000)
-        Sleep(10);
-    if (IsWindow(job))
-        return Fail("job window still there 10 s after cancel");
-    std::printf("closed-after-ms=%llu\n", static_cast<unsigned long long>(GetTickCount64() - start));
-    return 0;
+    return CancelAndWaitGone(job, "job window");
 }
 
 size_t LinesIn(const std::string& file)

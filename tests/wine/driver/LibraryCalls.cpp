@@ -64,18 +64,7 @@ int ProgressCancel(const DriverArgs& args)
     HWND progress = WaitForWindow([] { return FindWindowA(kProgressClass, nullptr); }, TimeoutFrom(args, 0, 20000));
     if (!progress)
         return Fail("no progress window");
-    HWND button = GetDlgItem(progress, IDCANCEL);
-    if (!button)
-        return Fail("no cancel button");
-    DWORD start = GetTickCount();
-    SendMessageA(button, BM_CLICK, 0, 0);
-    // The window goes when the call has cleaned up and returned.
-    while (IsWindow(progress) && GetTickCount() - start < 10000)
-        Sleep(10);
-    if (IsWindow(progress))
-        return Fail("progress window still there 10 s after cancel");
-    std::printf("closed-after-ms=%lu\n", static_cast<unsigned long>(GetTickCount() - start));
-    return 0;
+    return CancelAndWaitGone(progress, "progress window");
 }
 
 int ProgressAbsent(const DriverArgs& args)
