@@ -67,12 +67,13 @@ struct BorrowedScratch {
     std::vector<std::unique_ptr<PackScratch>> items;
 };
 
-}  // namespace
-
-unsigned ArchiveWriter::DefaultThreads()
+// One per hardware thread, within kMaxThreads.
+unsigned DefaultThreads()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+    return std::clamp(std::thread::hardware_concurrency(), 1u, ArchiveWriter::kMaxThreads);
 }
+
+}  // namespace
 
 ArchiveWriter::ArchiveWriter(FileSystem& fs, OutputFile& out, const std::string& archivePath, bool keepAttributes,
                              Progress& progress)
@@ -196,7 +197,7 @@ size_t ArchiveWriter::PickCheck()
 {
     // Members become written in order and are checked first come first, so
     // everything before checkFrom_ is taken.
-    while (checkFrom_ < head_ && slots_[checkFrom_].checking != Checking::Waiting)
+    while (checkFrom_ < head_ && !slots_[checkFrom_].checkWaits)
         ++checkFrom_;
     if (checkFrom_ == head_ || (failed_ && checkFrom_ >= failedAt_))
         return kNone;
@@ -207,7 +208,7 @@ size_t ArchiveWriter::PickCheck()
 void ArchiveWriter::CheckWritten(std::unique_lock<std::mutex>& lock, size_t index, size_t thread)
 {
     Slot& slot = slots_[index];
-    slot.checking = Checking::Running;
+    slot.checkWaits = false;
     const WrittenMember& w = *slot.written;
     lock.unlock();
     Status s;
@@ -224,7 +225,6 @@ void ArchiveWriter::CheckWritten(std::unique_lock<std::mutex>& lock, size_t inde
         error = std::current_exception();
     }
     lock.lock();
-    slot.checking = Checking::Done;
     --checksLeft_;
     if (!s.Ok() || error)
         Fail(index, std::move(s), error);
@@ -295,7 +295,7 @@ void ArchiveWriter::WriteTurns(std::unique_lock<std::mutex>& lock, PackScratch& 
             return;
         }
         if (check_ && slot.written && slot.written->method != kMethodFolder) {
-            slot.checking = Checking::Waiting;
+            slot.checkWaits = true;
             ++checksLeft_;
         }
         ++head_;

@@ -99,8 +99,6 @@ public:
     // a chunk buffer): with the budget above, below 50 MiB in all. With two
     // hardware threads each of the two encoders takes about 6 MiB.
     static constexpr unsigned kMaxThreads = 4;
-    // One per hardware thread, within kMaxThreads.
-    static unsigned DefaultThreads();
 
     ArchiveWriter(FileSystem& fs, OutputFile& out, const std::string& archivePath, bool keepAttributes,
                   Progress& progress);
@@ -133,12 +131,6 @@ private:
         Ahead,  // being compressed into memory
         Ready,  // compressed ahead (ahead says how)
     };
-    enum class Checking {
-        None,     // not written yet, or nothing to check
-        Waiting,  // written, for any free thread to check
-        Running,
-        Done,
-    };
     struct Slot {
         const WriteStep* step = nullptr;
         Tally tally;
@@ -147,7 +139,7 @@ private:
         uint64_t held = 0;        // of the budget, while its work ahead lasts or its data waits
         std::unique_ptr<Ahead> ahead;
         std::optional<WrittenMember> written;  // once written in its turn
-        Checking checking = Checking::None;
+        bool checkWaits = false;  // written, for any free thread to check
     };
     static constexpr size_t kNone = SIZE_MAX;
 

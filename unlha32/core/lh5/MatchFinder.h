@@ -33,6 +33,8 @@
 // strings cost a full chain walk per position.
 #pragma once
 
+#include "Lh5Format.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -99,25 +101,33 @@ public:
             const size_t skipEnd = std::min(n, i - 1 + out[used - 1].length);
             for (; i < skipEnd; ++i) {
                 begin[i] = used;
-                const size_t p = start + i;
-                if (size - p >= kMinLength)
-                    Insert<false>(buffer, heads, children, int32_t(p), uint32_t(std::min<size_t>(maxMatch, size - p)),
-                                  niceLength, maxDepth, nullptr);
+                SkipAt(buffer, heads, children, start + i, size, maxMatch, niceLength, maxDepth);
             }
         }
         begin[n] = used;
         return used;
     }
 
-    // Inserts pos without reporting matches (for dictionary bytes).
-    void Skip(int32_t pos, uint32_t maxLength, uint32_t niceLength, uint32_t maxDepth)
+    // Inserts pos of data ending at size without reporting matches (for
+    // dictionary bytes).
+    void Skip(size_t pos, size_t size, uint32_t maxMatch, uint32_t niceLength, uint32_t maxDepth)
     {
-        Insert<false>(buffer_, heads_.get(), children_.get(), pos, maxLength, niceLength, maxDepth, nullptr);
+        SkipAt(buffer_, heads_.get(), children_.get(), pos, size, maxMatch, niceLength, maxDepth);
     }
 
 private:
     static constexpr int32_t kNone = INT32_MIN / 2;
-    static constexpr uint32_t kMinLength = 3;  // the shortest match reported; also the hashed bytes
+    static constexpr uint32_t kMinLength = kMinMatch;  // the shortest match reported; also the hashed bytes
+
+    // A position with fewer than kMinLength bytes ahead has nothing to hash
+    // and is left out of the trees.
+    static void SkipAt(const uint8_t* buffer, int32_t* heads, int32_t* children, size_t pos, size_t size,
+                       uint32_t maxMatch, uint32_t niceLength, uint32_t maxDepth)
+    {
+        if (size - pos >= kMinLength)
+            Insert<false>(buffer, heads, children, int32_t(pos), uint32_t(std::min<size_t>(maxMatch, size - pos)),
+                          niceLength, maxDepth, nullptr);
+    }
     static constexpr uint32_t kSlotMask = 2 * Window - 1;
     static_assert((Window & (Window - 1)) == 0, "window must be a power of two");
 

@@ -205,11 +205,8 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
 
 void SegmentCompressor::InsertHistory(size_t historyStart, size_t historySize)
 {
-    for (size_t pos = historyStart; pos < historySize; ++pos) {
-        if (size_ - pos >= kMinMatch)
-            finder_->Skip(int32_t(pos), uint32_t(std::min<size_t>(kMaxMatch, size_ - pos)), tuning_.niceLength,
-                          tuning_.maxDepth);
-    }
+    for (size_t pos = historyStart; pos < historySize; ++pos)
+        finder_->Skip(pos, size_, kMaxMatch, tuning_.niceLength, tuning_.maxDepth);
 }
 
 void SegmentCompressor::FindChunkMatches(size_t start, size_t end, ChunkMatches& out)
