@@ -16,12 +16,12 @@ using path::RemoveLastChar;
 using path::SplitIntoParts;
 using path::WithoutTrailingSeparator;
 
-namespace {
-
 bool HasWildcard(const std::string& text)
 {
     return text.find_first_of("*?") != std::string::npos;
 }
+
+namespace {
 
 // The last component is empty when the path ends in a separator. Testing the
 // name piece alone would take a dot file such as .profile for a folder.
@@ -200,7 +200,6 @@ struct PlannedMember {
     // The member's own name (Report.txt, Sub\*.*), then, once the base is
     // known, the name the command gives it, unquoted.
     std::string text;
-    Claim claim;  // only when there is more than one base
     bool leftOut = false;
 };
 
@@ -313,15 +312,17 @@ void LeaveOutMembersThatMeet(const FileLookup& lookup, const std::vector<BaseGro
 {
     if (groups.size() < 2)
         return;
-    for (PlannedMember& m : members)
-        m.claim = ClaimOf(m);
+    std::vector<Claim> claims;
+    claims.reserve(members.size());
+    for (const PlannedMember& m : members)
+        claims.push_back(ClaimOf(m));
     for (size_t g = 1; g < groups.size(); ++g) {
         for (size_t i : groups[g].members) {
             PlannedMember& later = members[i];
             for (size_t h = 0; h < g && !later.leftOut; ++h) {
                 for (size_t j : groups[h].members) {
                     const PlannedMember& earlier = members[j];
-                    if (earlier.leftOut || !Meet(lookup, groups[h].base, earlier.claim, groups[g].base, later.claim))
+                    if (earlier.leftOut || !Meet(lookup, groups[h].base, claims[j], groups[g].base, claims[i]))
                         continue;
                     problems.push_back("同じ名前で格納されるため圧縮していません: " + later.given + " (" +
                                        earlier.given + " と同じ名前)");

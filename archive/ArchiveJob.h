@@ -44,6 +44,8 @@ public:
 };
 
 bool PathExists(const FileLookup& lookup, const std::string& path);
+// Whether text holds * or ? (never the second byte of a Shift-JIS character).
+bool HasWildcard(const std::string& text);
 
 // Rebuilds path from the long names of its components (C:\PROGRA~1\REPORT~1.TXT
 // gives C:\Program Files\Report 1998.txt; a folder keeps its trailing

@@ -14,6 +14,8 @@
 
 namespace {
 
+using archive::HasWildcard;
+
 // One entry as a find-first-file search reports it.
 struct FoundFile {
     std::string longName;
@@ -39,11 +41,6 @@ std::optional<FoundFile> FindFirst(const std::string& query)
         return std::nullopt;
     FindClose(search);
     return FoundFrom(data);
-}
-
-bool HasWildcard(const std::string& text)
-{
-    return text.find_first_of("*?") != std::string::npos;
 }
 
 // Calls fn(entry) for every entry that query (a folder's path and a pattern)

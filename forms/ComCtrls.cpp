@@ -2,6 +2,7 @@
 
 #include "FormReader.h"
 #include "SysUtils.h"
+#include "common/AnsiText.h"
 
 #include <commctrl.h>
 
@@ -218,18 +219,6 @@ void TListView::SetItems(std::vector<std::string> texts)
     InvalidateRect(list, nullptr, TRUE);
 }
 
-namespace {
-
-std::wstring Wide(const std::string& text)
-{
-    int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-}  // namespace
-
 // Typing in the list moves to the next item starting with what was typed,
 // without regard to case, as the control does with items of its own.
 int TListView::FindItem(const LVFINDINFOW& find, int start) const
@@ -246,7 +235,7 @@ int TListView::FindItem(const LVFINDINFOW& find, int start) const
                 break;
             i -= count;
         }
-        std::wstring text = Wide(items_[static_cast<size_t>(i)]);
+        std::wstring text = ansi::ToWide(items_[static_cast<size_t>(i)]);
         if ((whole ? text.size() == prefix.size() : text.size() >= prefix.size()) &&
             CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(), static_cast<int>(prefix.size()),
                            prefix.c_str(), static_cast<int>(prefix.size())) == CSTR_EQUAL)
@@ -267,12 +256,12 @@ LRESULT TListView::Notify(const NMHDR& header)
     case LVN_GETDISPINFOW: {
         const LVITEMW& item = reinterpret_cast<const NMLVDISPINFOW&>(header).item;
         if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
-            lstrcpynW(item.pszText, Wide(ItemText(item.iItem)).c_str(), item.cchTextMax);
+            lstrcpynW(item.pszText, ansi::ToWide(ItemText(item.iItem)).c_str(), item.cchTextMax);
         return 0;
     }
     case LVN_ODFINDITEMA: {
         const auto& find = reinterpret_cast<const NMLVFINDITEMA&>(header);
-        std::wstring text = find.lvfi.psz ? Wide(find.lvfi.psz) : std::wstring();
+        std::wstring text = find.lvfi.psz ? ansi::ToWide(find.lvfi.psz) : std::wstring();
         LVFINDINFOW wide{find.lvfi.flags, find.lvfi.psz ? text.c_str() : nullptr, find.lvfi.lParam, find.lvfi.pt,
                          find.lvfi.vkDirection};
         return FindItem(wide, find.iStart);

@@ -21,10 +21,10 @@ namespace {
 // The files page is told apart by its Tag, as the description sets it.
 constexpr int kFilesPageTag = 1;
 
-// A handler's exception is shown and the program goes on, whichever way its
-// event comes. The form layer shows what a handler throws inside a window
-// procedure, but Ctrl+Tab changes the page from the message loop itself,
-// where an exception would leave the loop and so end the program.
+// A handler's exception is shown and the program goes on. The form layer
+// would catch it too, but further out: past the rest of the handling of the
+// message that raised the event (its default processing, its answer), which
+// caught here still runs.
 template <class Handler>
 TNotifyEvent Shown(Handler handler)
 {
