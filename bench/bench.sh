@@ -186,23 +186,13 @@ measure_set() {
     (cd "$dir" && /usr/bin/time -v "$lzhpack" "$work/m.lzh" "${files[@]}" >/dev/null 2>"$work/time.log")
     rss_kb=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$work/time.log")
 
-    python3 - "$work/times.json" "$name" "$load" "$bytes_in" "$ours_size" "$jlha_size" "$gzip_size" "$rss_kb" \
-        "${#files[@]}" "$work/ours.lzh" "$work/jlha.lzh" <<'PY'
-import json, struct, sys
+    PYTHONPATH="$root/bench" python3 - "$work/times.json" "$name" "$load" "$bytes_in" "$ours_size" "$jlha_size" \
+        "$gzip_size" "$rss_kb" "${#files[@]}" "$work/ours.lzh" "$work/jlha.lzh" <<'PY'
+import json, sys
+from lzh_members import packed_total
 times = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 name, load = sys.argv[2], sys.argv[3]
 bytes_in, ours, jlha, gz, rss_kb, count = map(int, sys.argv[4:10])
-
-def packed_total(path):
-    # Sum of the members' packed sizes (level-2 headers: total header size at
-    # offset 0, packed size at 7): the compressed data without the headers.
-    data, pos, total = open(path, "rb").read(), 0, 0
-    while pos < len(data) and data[pos] != 0:
-        header = struct.unpack_from("<H", data, pos)[0]
-        packed = struct.unpack_from("<I", data, pos + 7)[0]
-        total += packed
-        pos += header + packed
-    return total
 
 ours_data, jlha_data = packed_total(sys.argv[10]), packed_total(sys.argv[11])
 t = {n: times[n]["mean"] for n in ("lzhpack", "jlha", "gzip")}
@@ -219,26 +209,10 @@ print(f"cpu    lzhpack / gzip -6 = {cpu['lzhpack'] / cpu['gzip']:.3f} (user + sy
 print(f"memory lzhpack peak RSS {rss_kb / 1024:.1f} MiB (target < 64)")
 PY
     if [ "$name" = mixed ]; then
-        python3 - "$work/ours.lzh" "$work/jlha.lzh" <<'PY'
+        PYTHONPATH="$root/bench" python3 - "$work/ours.lzh" "$work/jlha.lzh" <<'PY'
 # Packed data per kind of file (the name's prefix), headers left out.
-import collections, struct, sys
-
-def members(path):
-    data, pos, out = open(path, "rb").read(), 0, {}
-    while pos < len(data) and data[pos] != 0:
-        total, (packed,) = struct.unpack_from("<H", data, pos)[0], struct.unpack_from("<I", data, pos + 7)
-        method, at, size, name = data[pos + 2:pos + 7].decode(), pos + 24, None, None
-        size = struct.unpack_from("<H", data, at)[0]
-        at += 2
-        while size:
-            if data[at] == 1:
-                name = data[at + 1:at + size - 2].decode("latin-1")
-            at += size - 2
-            size = struct.unpack_from("<H", data, at)[0]
-            at += 2
-        out[name] = (packed, method)
-        pos += total + packed
-    return out
+import collections, sys
+from lzh_members import members
 
 ours, jlha = members(sys.argv[1]), members(sys.argv[2])
 kinds = collections.defaultdict(lambda: [0, 0, 0])
