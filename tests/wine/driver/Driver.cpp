@@ -78,6 +78,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "  %s %s\n", name.c_str(), entry.usage);
         return 2;
     }
+    // A reader that is not DPI aware gets the places and sizes of another
+    // process's windows scaled back to 96 dpi, and Wine's default awareness
+    // depends on the prefix's registry: ask for real pixels explicitly.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
     DriverArgs args(argv + 2, argv + argc);
     int rc = Commands()[argv[1]].function(args);
     std::fflush(stdout);

@@ -83,7 +83,8 @@ int FindCommand(const DriverArgs& args)
 }
 
 // window: the form's client size, frame styles, drop acceptance and the
-// index of the page in front, as key=value lines.
+// index of the page in front, as key=value lines; and the dpi a process
+// started now gets, which tells a program fault from a prefix's setting.
 int WindowCommand(const DriverArgs& /*args*/)
 {
     HWND form;
@@ -102,6 +103,9 @@ int WindowCommand(const DriverArgs& /*args*/)
     std::printf("acceptfiles=%d\n", (exStyle & WS_EX_ACCEPTFILES) ? 1 : 0);
     std::printf("page=%d\n", tabs ? static_cast<int>(SendMessageA(tabs, TCM_GETCURSEL, 0, 0)) : -1);
     std::printf("origin=%ld,%ld\n", origin.x, origin.y);
+    HDC screen = GetDC(nullptr);
+    std::printf("screen-dpi=%d\n", GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
     return 0;
 }
 
