@@ -6,10 +6,14 @@ source "$(dirname "$0")/lib.sh"
 # Every process reads the dpi once, at its start: the value must be in the
 # registry, read back, before the program starts.
 set_dpi() {
-  local hex
+  local hex try
   hex=$(printf '0x%x' "$1")
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  wine reg query 'HKCU\Control Panel\Desktop' /v LogPixels 2>/dev/null | tr -d '\r' | grep -q "REG_DWORD *$hex\$"
+  for try in 1 2 3; do
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    wine reg query 'HKCU\Control Panel\Desktop' /v LogPixels 2>/dev/null | tr -d '\r' |
+      grep -q "REG_DWORD *$hex\$" && return 0
+  done
+  return 1
 }
 trap 'set_dpi 96' EXIT
 set_dpi 192 || fail "LogPixels did not read back as 192"
