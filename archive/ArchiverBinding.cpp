@@ -6,9 +6,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <algorithm>
 #include <map>
 #include <utility>
 

@@ -40,19 +40,25 @@ void PackProgress::Finish(Tally& tally, bool newMember)
         progress_.FileDone();
 }
 
+// Called with the lock held. A cancel, once seen, also stops; both stay.
+void PackProgress::AskUser()
+{
+    if (!cancelled_ && progress_.Cancelled())
+        cancelled_ = stopping_ = true;
+}
+
 bool PackProgress::Stopping()
 {
     std::lock_guard lock(mutex_);
-    if (!stopping_ && progress_.Cancelled())
-        cancelled_ = stopping_ = true;
+    if (!stopping_)
+        AskUser();
     return stopping_;
 }
 
 bool PackProgress::UserCancelled()
 {
     std::lock_guard lock(mutex_);
-    if (!cancelled_ && progress_.Cancelled())
-        cancelled_ = stopping_ = true;
+    AskUser();
     return cancelled_;
 }
 

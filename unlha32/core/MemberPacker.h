@@ -52,6 +52,8 @@ public:
     bool Stopped() const { return stopping_; }
 
 private:
+    void AskUser();
+
     std::mutex mutex_;
     Progress& progress_;
     std::atomic<bool> stopping_{false};
