@@ -8,7 +8,7 @@ BENCH := build/bench
 FUZZ := build/fuzz
 JOBS ?= 2
 
-.PHONY: setup build build-win build-host test demo run bench bench-drop fuzz clean
+.PHONY: setup build build-win build-host test demo run bench bench-drop fuzz dist clean
 
 setup:
 	bash scripts/setup.sh
@@ -54,6 +54,12 @@ fuzz: setup
 	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSORVANI_FUZZ=ON
 	cmake --build $(FUZZ) -j$(JOBS) --target archive_input_fuzz
 	bash tests/fuzz/run.sh $(FUZZ)/tests/fuzz/archive_input_fuzz $(FUZZ_SECONDS)
+
+# A release for Windows users: dist/Sorvani-<version>-win64.zip (the program,
+# the library, readme.txt, LICENSE) and its SHA-256 file, from the Release
+# build in build/win (scripts/dist.sh).
+dist: build-win
+	bash scripts/dist.sh $(WIN) dist
 
 clean:
 	rm -rf build
