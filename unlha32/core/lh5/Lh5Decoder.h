@@ -15,7 +15,7 @@
 //    last block, no whole byte left unread (one extractor insists on both).
 //  * A block of zero tokens is refused (two extractors do).
 //  * A -lh4- match may not reach beyond the 4 KiB window, although the stream
-//    could name it (one extractor keeps a larger window, others do not).
+//    can name it (lhasa and jlha follow it, 7-Zip reports a data error).
 //
 // Robust against any input: reads at most packedSize bytes from the source,
 // never touches memory outside its buffers, and ends in bounded time (every

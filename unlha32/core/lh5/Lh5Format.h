@@ -77,8 +77,8 @@ static_assert(kMaxBlockTokens == (1u << kBlockCountBits) - 1);
 // -lh4-, -lh6- and -lh7- send the same stream with another window; the P
 // alphabet grows with the window (one symbol per distance bit length) and,
 // from -lh6- on, its count field by a bit. -lh4- keeps the P alphabet of
-// -lh5-, so its stream can name distances beyond its 4 KiB window; decoders
-// with a 4 KiB window cannot follow them.
+// -lh5-, so its stream can name distances beyond its 4 KiB window, which
+// 7-Zip refuses (a distance of 4097: data error) and lhasa and jlha follow.
 struct StreamFormat {
     int windowBits;  // the largest distance is 2^windowBits
     int np;          // P symbols
