@@ -6,7 +6,8 @@
 //     extents the reader returns must lie inside the file and follow each
 //     other, since the updater copies exactly those bytes.
 //  1  a command line.
-//  2  a raw -lh5- stream: 3 bytes of original size (little-endian, up to
+//  2  a raw stream of -lh5- (or, by the next two bits of the first byte,
+//     -lh6-, -lh7-, -lh4-): 3 bytes of original size (little-endian, up to
 //     1 MiB), 1 byte of piece size, then the packed data. Decoded whole and
 //     read in pieces of that size: both must agree on result and bytes, never
 //     read past the packed size, and a success must give exactly the size.
@@ -82,7 +83,7 @@ void FuzzArchive(const uint8_t* body, size_t size)
     }
 }
 
-void FuzzStream(const uint8_t* body, size_t size)
+void FuzzStream(lha::StreamMethod method, const uint8_t* body, size_t size)
 {
     if (size < 4)
         return;
@@ -91,7 +92,7 @@ void FuzzStream(const uint8_t* body, size_t size)
     const uint8_t* packed = body + 4;
     const size_t packedSize = size - 4;
 
-    lha::Lh5Decoder decoder;
+    lha::Lh5Decoder decoder(method);
     PieceSource whole(packed, packedSize, packedSize + 1);
     VectorSink wholeOut;
     const lha::Lh5Decoder::Result r = decoder.Decode(whole, packedSize, originalSize, wholeOut);
@@ -138,7 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                 command);
         break;
     }
-    case 2: FuzzStream(body, bodySize); break;
+    case 2: {
+        // 0 stays -lh5-, as in the inputs found before the other windows.
+        constexpr lha::StreamMethod kMethods[] = {lha::StreamMethod::Lh5, lha::StreamMethod::Lh6,
+                                                  lha::StreamMethod::Lh7, lha::StreamMethod::Lh4};
+        FuzzStream(kMethods[data[0] >> 2 & 3], body, bodySize);
+        break;
+    }
     default: FuzzRoundTrip(body, bodySize); break;
     }
     return 0;

@@ -20,6 +20,8 @@ constexpr size_t kMethodLength = 5;
 constexpr size_t kPackedAt = 7;
 constexpr size_t kOriginalAt = 11;
 constexpr size_t kLevelAt = 20;
+constexpr size_t kOsIdAt = 23;  // levels 2 and 3
+constexpr uint8_t kOsOs9_68k = 'K';
 constexpr size_t kCommonSize = 22;  // enough to see the level and, for levels 0 and 1, the name length
 
 // Reads exactly size bytes at offset into out; false at the end of the file
@@ -60,6 +62,11 @@ struct Parsed {
     std::string name;
     bool hasExtFolders = false;
     bool hasExtName = false;
+    // Extended header 0x42: the sizes in 64 bits, for members of 4 GiB or
+    // more; the base fields then hold their low 32 bits (or 0).
+    bool hasExtSizes = false;
+    uint64_t extPackedSize = 0;
+    uint64_t extOriginalSize = 0;
     bool isFolder = false;
     bool hasHeaderCrc = false;
     bool looksLevel2 = false;  // method dashes and level 2 in place, whether or not the rest holds
@@ -107,6 +114,15 @@ bool WalkExtensions(const CodePage& cp, const std::vector<uint8_t>& buf, size_t 
             out.folders = SplitExtFolders(cp, data);
             out.hasExtFolders = true;
             break;
+        case 0x42:
+            // Too short to hold both sizes: the 32-bit fields cannot be
+            // trusted either, and guessing would misplace every later member.
+            if (dataSize < 16)
+                return false;
+            out.extPackedSize = GetLe64(ext + 1);
+            out.extOriginalSize = GetLe64(ext + 9);
+            out.hasExtSizes = true;
+            break;
         default: break;
         }
         size = sizeWidth == 2 ? GetLe16(ext + size - 2) : GetLe32(ext + size - 4);
@@ -149,10 +165,12 @@ bool ParseLevel0Or1(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t 
         return false;
     if (!ChecksumMatches(b))
         return false;
-    std::vector<std::string> parts =
-        SplitIntoComponents(cp, std::string(reinterpret_cast<const char*>(&b[22]), nameSize));
+    const std::string_view basePath(reinterpret_cast<const char*>(&b[22]), nameSize);
+    std::vector<std::string> parts = SplitIntoComponents(cp, basePath);
+    // A folder entry's path ends in a separator and has no name of its own;
+    // a -lhd- symbolic link's ("link|target") ends in its name or target.
     std::string baseName;
-    if (!out.isFolder && !parts.empty()) {
+    if (!parts.empty() && !(out.isFolder && EndsWithSeparator(cp, basePath))) {
         baseName = std::move(parts.back());
         parts.pop_back();
     }
@@ -163,11 +181,11 @@ bool ParseLevel0Or1(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t 
         // The extended headers follow the base header and are counted in
         // its size field (offset 7, the skip size). Each one's size stands
         // in the last two bytes of the one before; read them one by one, so
-        // that no byte of the data is read.
+        // that no byte of the data is read. The skip size is known for sure
+        // only once they are read: 0x42 may widen it.
         size_t extStart = baseSize;
         for (uint32_t size = GetLe16(&b[b.size() - 2]); size != 0; size = GetLe16(&b[b.size() - 2])) {
-            const uint64_t extTotal = b.size() - extStart;
-            if (size < 3 || extTotal + size > packed || b.size() + size > kMaxHeaderSize || b.size() + size > remaining)
+            if (size < 3 || b.size() + size > kMaxHeaderSize || b.size() + size > remaining)
                 return false;
             const size_t at = b.size();
             b.resize(at + size);
@@ -180,7 +198,13 @@ bool ParseLevel0Or1(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t 
         if (crcOffset != 0 && !HeaderCrcHolds(b, crcOffset))
             return false;
         out.hasHeaderCrc = crcOffset != 0;
-        packed -= b.size() - extStart;
+        // 0x42 widens the field it stands for, here the skip size.
+        if (out.hasExtSizes)
+            packed = out.extPackedSize;
+        const uint64_t extTotal = b.size() - extStart;
+        if (extTotal > packed)
+            return false;
+        packed -= extTotal;
     }
     if (!out.hasExtFolders)
         out.folders = std::move(parts);
@@ -198,6 +222,12 @@ bool ParseLevel2Or3(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t 
     uint32_t firstSize;
     if (b[kLevelAt] == 2) {
         headerSize = GetLe16(&b[0]);
+        // LHA for OS-9/68K (OS ID 'K') stores the length of the header after
+        // this field, two bytes short. lhasa and 7-Zip read such a header as
+        // two bytes longer, so its data begins two bytes later too (jlha
+        // skips the member without a word).
+        if (b.size() > kOsIdAt && b[kOsIdAt] == kOsOs9_68k)
+            headerSize += 2;
         extStart = 26;
         sizeWidth = 2;
         if (headerSize < extStart || headerSize > remaining || !ReadAt(file, pos, headerSize, b, ioFailed))
@@ -223,7 +253,7 @@ bool ParseLevel2Or3(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t 
         return false;
     out.hasHeaderCrc = crcOffset != 0;
     out.headerSize = headerSize;
-    out.packedSize = GetLe32(&b[kPackedAt]);
+    out.packedSize = out.hasExtSizes ? out.extPackedSize : GetLe32(&b[kPackedAt]);
     out.dataCrc = GetLe16(&b[21]);
     return true;
 }
@@ -243,13 +273,35 @@ bool ParseMember(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t fil
     out.method.assign(reinterpret_cast<const char*>(&b[kMethodAt]), kMethodLength);
     out.isFolder = out.method == kMethodFolder;
     out.originalSize = GetLe32(&b[kOriginalAt]);
+    bool parsed = false;
     switch (b[kLevelAt]) {
     case 0:
-    case 1: return ParseLevel0Or1(file, cp, pos, remaining, b, out, ioFailed);
+    case 1: parsed = ParseLevel0Or1(file, cp, pos, remaining, b, out, ioFailed); break;
     case 2:
-    case 3: return ParseLevel2Or3(file, cp, pos, remaining, b, out, ioFailed);
-    default: return false;
+    case 3: parsed = ParseLevel2Or3(file, cp, pos, remaining, b, out, ioFailed); break;
+    default: break;
     }
+    if (out.hasExtSizes)
+        out.originalSize = out.extOriginalSize;
+    return parsed;
+}
+
+// Unix writers store a symbolic link as a -lhd- member named "link|target";
+// the target may hold separators, so the '|' can sit in any component (at
+// level 2 some writers split the whole string at its last separator into
+// 0x02 and 0x01). The member's path is what comes before the first '|'.
+// Returns false, leaving components alone, when there is no '|'.
+bool SplitSymbolicLink(const CodePage& cp, std::vector<std::string>& components, std::string& target)
+{
+    const std::string whole = JoinComponents(components);
+    for (size_t i = 0; i < whole.size(); i += cp.CharLength(whole, i)) {
+        if (whole[i] == '|') {
+            target = whole.substr(i + 1);
+            components = SplitIntoComponents(cp, std::string_view(whole).substr(0, i));
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -299,10 +351,11 @@ ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<Archived
         m.offset = pos;
         m.length = length;
         std::vector<std::string> components = std::move(parsed.folders);
-        if (!parsed.isFolder && !parsed.name.empty())
+        if (!parsed.name.empty())
             components.push_back(parsed.name);
+        const bool isLink = parsed.isFolder && SplitSymbolicLink(cp, components, m.linkTarget);
         m.path = JoinComponents(components);
-        m.isFolder = parsed.isFolder;
+        m.isFolder = parsed.isFolder && !isLink;
         m.method = std::move(parsed.method);
         m.dataOffset = pos + parsed.headerSize;
         m.packedSize = parsed.packedSize;

@@ -17,6 +17,9 @@ struct ArchivedMember {
     uint64_t length = 0;  // header and packed data
     std::string path;     // folders and name joined with '\', as stored
     bool isFolder = false;
+    // A symbolic link (a -lhd- member named "link|target"): path is the link's,
+    // this the target as stored. Empty for every other member.
+    std::string linkTarget;
     // What the header says of the data, for checking it by decoding.
     std::string method;       // five characters, "-lh5-"
     uint64_t dataOffset = 0;  // first byte of the packed data

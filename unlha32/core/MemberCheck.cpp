@@ -56,12 +56,12 @@ public:
     Crc16 crc;
 };
 
-CheckResult CheckLh5(InputFile& file, uint64_t packedSize, uint64_t originalSize, uint16_t crc,
-                     const std::function<bool()>& stop)
+CheckResult CheckStream(InputFile& file, StreamMethod method, uint64_t packedSize, uint64_t originalSize, uint16_t crc,
+                        const std::function<bool()>& stop)
 {
     FileSource source(file, stop);
     CrcSink sink;
-    switch (Lh5Decoder().Decode(source, packedSize, originalSize, sink)) {
+    switch (Lh5Decoder(method).Decode(source, packedSize, originalSize, sink)) {
     case Lh5Decoder::Result::Ok: return sink.crc.Value() == crc ? CheckResult::Ok : CheckResult::CrcMismatch;
     case Lh5Decoder::Result::ReadFailed: return source.stopped ? CheckResult::Stopped : CheckResult::ReadFailed;
     case Lh5Decoder::Result::PastEnd:
@@ -69,7 +69,8 @@ CheckResult CheckLh5(InputFile& file, uint64_t packedSize, uint64_t originalSize
     case Lh5Decoder::Result::Truncated:
     case Lh5Decoder::Result::BadTable:
     case Lh5Decoder::Result::EmptyBlock:
-    case Lh5Decoder::Result::CopyBeforeStart: break;
+    case Lh5Decoder::Result::CopyBeforeStart:
+    case Lh5Decoder::Result::CopyBeyondWindow: break;
     }
     return CheckResult::Damaged;
 }
@@ -82,13 +83,15 @@ CheckResult CheckMemberData(InputFile& file, uint64_t dataOffset, const std::str
     if (method == kMethodFolder)
         return CheckResult::Ok;
     const bool stored = method == kMethodStored;
-    if (!stored && method != kMethodLh5)
+    const std::optional<StreamMethod> stream = StreamMethodOf(method);
+    if (!stored && !stream)
         return CheckResult::UnknownMethod;
     if (stored && packedSize != originalSize)
         return CheckResult::SizeMismatch;
     if (file.Seek(dataOffset) != IoError::None)
         return CheckResult::ReadFailed;
-    return stored ? CheckStored(file, packedSize, crc, stop) : CheckLh5(file, packedSize, originalSize, crc, stop);
+    return stored ? CheckStored(file, packedSize, crc, stop)
+                  : CheckStream(file, *stream, packedSize, originalSize, crc, stop);
 }
 
 const char* CheckResultText(CheckResult result)
@@ -99,7 +102,7 @@ const char* CheckResultText(CheckResult result)
     case CheckResult::Damaged: return "damaged data";
     case CheckResult::SizeMismatch: return "size mismatch";
     case CheckResult::CrcMismatch: return "CRC mismatch";
-    case CheckResult::UnknownMethod: return "unknown method";
+    case CheckResult::UnknownMethod: return "not checked";
     case CheckResult::Stopped: return "stopped";
     }
     return "unknown result";

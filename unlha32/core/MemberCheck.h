@@ -19,12 +19,13 @@ enum class CheckResult {
     SizeMismatch,   // a valid stream of more data than the header says, or a stored
                     // member whose packed and original sizes differ
     CrcMismatch,    // it gives the right amount of data with another CRC
-    UnknownMethod,  // a method this library cannot decode
+    UnknownMethod,  // a method this library does not decode: the data is not checked
     Stopped,        // stop said so before the data was all read
 };
 
 // Decodes packedSize bytes of method's data at dataOffset and checks that they give originalSize
-// bytes whose CRC-16 is crc. "-lh0-" is checked as stored, "-lhd-" always passes. stop, when
+// bytes whose CRC-16 is crc. "-lh0-" is checked as stored, "-lh4-" to "-lh7-" decoded, "-lhd-"
+// (a folder or a symbolic link, no data) always passes. stop, when
 // given, is asked before every read (at most 64 KiB apart): a member of gigabytes takes seconds
 // to decode, and the user who cancels meanwhile must not wait for it.
 CheckResult CheckMemberData(InputFile& file, uint64_t dataOffset, const std::string& method, uint64_t packedSize,

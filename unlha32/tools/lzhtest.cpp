@@ -3,9 +3,9 @@
 // Tests an LHA archive the way the library proves what it writes: walks the
 // members with the library's reader and decodes each one's data, checking
 // size and CRC. Prints one line per member, its stored path (raw bytes, as the
-// archive holds them), a tab and OK or the fault; a last line when the walk
-// itself fails. Exit status 0 when every member is OK, 1 when anything is
-// wrong, 2 when the archive cannot be opened.
+// archive holds them), a tab and OK, the fault, or "not checked" and the
+// method for data it does not decode; a last line when the walk itself
+// fails. The exit statuses are in kUsage.
 //
 // A native tool: a fourth independent-of-each-other reader for the interop
 // tests, and the benchmark of the decoder.
@@ -46,6 +46,18 @@ private:
     uint64_t size_ = 0;
 };
 
+constexpr char kUsage[] = "usage: lzhtest ARCHIVE\n"
+                          "Checks every member's data: -lh0-, -lh4- to -lh7- (-lhd- has none).\n"
+                          "Exit status:\n"
+                          "  0  every member checked and OK\n"
+                          "  1  a member or a header is damaged, or reading failed (whatever else\n"
+                          "     the archive holds)\n"
+                          "  2  the archive cannot be opened, or bad usage\n"
+                          "  3  nothing damaged, but some members were not checked: their method\n"
+                          "     (-lh1-, -lzs-, -lz5-, -pm0- to -pm2-, ...) is not decoded here\n";
+
+enum ExitStatus { kAllOk = 0, kDamaged = 1, kCannotOpen = 2, kNotAllChecked = 3 };
+
 const char* ScanFault(lha::ScanResult result)
 {
     switch (result) {
@@ -61,33 +73,35 @@ const char* ScanFault(lha::ScanResult result)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: lzhtest ARCHIVE\n");
-        return 2;
+    if (argc != 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stderr);
+        return kCannotOpen;
     }
     FILE* file = std::fopen(argv[1], "rb");
     if (file == nullptr) {
         std::fprintf(stderr, "lzhtest: cannot open %s: %s\n", argv[1], std::strerror(errno));
-        return 2;
+        return kCannotOpen;
     }
     StdioInput in(file);
     std::vector<lha::ArchivedMember> members;
     const lha::ScanResult scan = lha::ScanArchive(in, lha::CodePage::Cp932(), members);
-    bool allOk = true;
+    bool damaged = false, notChecked = false;
     // Members found before a broken header are checked all the same.
     for (const lha::ArchivedMember& m : members) {
         const lha::CheckResult r =
             lha::CheckMemberData(in, m.dataOffset, m.method, m.packedSize, m.originalSize, m.dataCrc);
-        allOk = allOk && r == lha::CheckResult::Ok;
-        if (r == lha::CheckResult::UnknownMethod)
+        if (r == lha::CheckResult::UnknownMethod) {
+            notChecked = true;
             std::printf("%s\t%s %s\n", m.path.c_str(), lha::CheckResultText(r), m.method.c_str());
-        else
+        } else {
+            damaged = damaged || r != lha::CheckResult::Ok;
             std::printf("%s\t%s\n", m.path.c_str(), lha::CheckResultText(r));
+        }
     }
     if (const char* fault = ScanFault(scan)) {
         std::printf("%s\n", fault);
-        allOk = false;
+        damaged = true;
     }
     std::fclose(file);
-    return allOk ? 0 : 1;
+    return damaged ? kDamaged : notChecked ? kNotAllChecked : kAllOk;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,9 +66,9 @@ Decoded Decode(Lh5Decoder& decoder, const Bytes& packed, uint64_t originalSize, 
     return {r, std::move(sink.bytes)};
 }
 
-Decoded Decode(const Bytes& packed, uint64_t originalSize)
+Decoded Decode(const Bytes& packed, uint64_t originalSize, StreamMethod method = StreamMethod::Lh5)
 {
-    Lh5Decoder decoder;
+    Lh5Decoder decoder(method);
     return Decode(decoder, packed, originalSize);
 }
 
@@ -336,28 +337,128 @@ TEST(Lh5Decoder, NamesWhatIsWrongWithDamagedStreams)
     EXPECT_TRUE(Decode(literalsThenMatch(1), 5).bytes == Bytes({'a', 'b', 'b', 'b', 'b'}));
 }
 
+// -lh4-, -lh6- and -lh7- differ from -lh5- in the window and so in the P
+// table: its count field is 5 bits wide from -lh6- on, and it has one symbol
+// per bit length of the largest distance. The stream: 'a', `before` runs of
+// 256 more, "xyza", `between` runs of 256 'a', then a match of 3 copying
+// "xyz" from 4 + 256 * between back, or from `further` bytes before that.
+// A long `before` makes the decoder slide its window first.
+struct FarMatch {
+    Bytes packed;
+    Bytes original;
+};
+
+FarMatch FarMatchStream(int pBits, uint32_t before, uint32_t between, uint32_t further = 0)
+{
+    const uint32_t distance = 4 + 256 * between + further;
+    const int farSymbol = int(std::bit_width(distance - 1));
+    StreamWriter w;
+    w.Put(1 + before + 4 + between + 1, 16);
+    const std::vector<int> t = FullT();
+    w.Put(uint32_t(t.size()), 5);
+    w.Lengths(t, true);
+    const std::vector<int> c = CLengths({{'a', 3}, {'x', 3}, {'y', 3}, {'z', 3}, {256, 2}, {509, 2}});
+    PutCLengths(w, c);
+    std::vector<int> p(size_t(farSymbol) + 1, 0);
+    p[0] = p[size_t(farSymbol)] = 1;
+    w.Put(uint32_t(p.size()), pBits);
+    w.Lengths(p, false);
+    const std::vector<uint32_t> cc = Codes(c);
+    auto literal = [&](char ch) { w.Put(cc[size_t(uint8_t(ch))], 3); };
+    auto runs = [&](uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i)
+            w.Put(cc[509], 2), w.Put(0, 1);  // 256 bytes at distance 1
+    };
+    literal('a');
+    runs(before);
+    for (char ch : {'x', 'y', 'z', 'a'})
+        literal(ch);
+    runs(between);
+    w.Put(cc[256], 2), w.Put(1, 1), w.Put(distance - 1, farSymbol - 1);
+
+    Bytes original(1 + 256 * size_t(before), 'a');
+    for (char ch : {'x', 'y', 'z', 'a'})
+        original.push_back(uint8_t(ch));
+    original.resize(original.size() + 256 * size_t(between), 'a');
+    for (char ch : {'x', 'y', 'z'})
+        original.push_back(uint8_t(ch));
+    return {w.Finish(), original};
+}
+
+TEST(Lh5Decoder, Lh4Lh6AndLh7UseTheirOwnWindowAndPTable)
+{
+    struct Case {
+        const char* what;
+        StreamMethod method;
+        int pBits;
+        uint32_t before, between, further;
+        Result expected;
+    } cases[] = {
+        {"-lh4- within its window", StreamMethod::Lh4, 4, 20, 15, 0, Result::Ok},
+        {"-lh4- at 4096", StreamMethod::Lh4, 4, 20, 15, 252, Result::Ok},
+        {"-lh4- at 4097", StreamMethod::Lh4, 4, 20, 15, 253, Result::CopyBeyondWindow},
+        {"-lh4- far beyond its window", StreamMethod::Lh4, 4, 20, 20, 0, Result::CopyBeyondWindow},
+        {"-lh5- at 7940", StreamMethod::Lh5, 4, 0, 31, 0, Result::Ok},
+        {"-lh6- at 25604", StreamMethod::Lh6, 5, 0, 100, 0, Result::Ok},
+        {"-lh6- after sliding", StreamMethod::Lh6, 5, 400, 100, 0, Result::Ok},
+        {"-lh6- P table of 17", StreamMethod::Lh6, 5, 0, 200, 0, Result::BadTable},
+        {"-lh7- at 51204", StreamMethod::Lh7, 5, 0, 200, 0, Result::Ok},
+        {"-lh7- after sliding", StreamMethod::Lh7, 5, 600, 200, 0, Result::Ok},
+        {"-lh7- before the start", StreamMethod::Lh7, 5, 0, 200, 2, Result::CopyBeforeStart},
+    };
+    for (const Case& c : cases) {
+        const FarMatch m = FarMatchStream(c.pBits, c.before, c.between, c.further);
+        Decoded d = Decode(m.packed, m.original.size(), c.method);
+        EXPECT_EQ(c.expected, d.result) << c.what << ": got " << Lh5ResultText(d.result);
+        if (c.expected == Result::Ok && c.further == 0)
+            EXPECT_TRUE(d.bytes == m.original) << c.what;
+    }
+}
+
+TEST(Lh5Decoder, MethodIds)
+{
+    EXPECT_EQ(StreamMethod::Lh4, StreamMethodOf("-lh4-"));
+    EXPECT_EQ(StreamMethod::Lh5, StreamMethodOf("-lh5-"));
+    EXPECT_EQ(StreamMethod::Lh6, StreamMethodOf("-lh6-"));
+    EXPECT_EQ(StreamMethod::Lh7, StreamMethodOf("-lh7-"));
+    for (const char* other : {"-lh0-", "-lh1-", "-lhd-", "-lzs-", "-lz5-", "-pm2-", "-lh8-", "-lh5"})
+        EXPECT_FALSE(StreamMethodOf(other).has_value()) << other;
+}
+
 // Every single-bit change of a member either leaves its bytes as they were
 // (a padding bit), or is reported by the decoder, or changes the CRC, which
-// the check compares. Under the sanitizers this also walks the decoder over
-// thousands of broken streams.
+// the check compares. Under the sanitizers this also walks the decoder of
+// each window over thousands of broken streams.
 TEST(Lh5Decoder, EveryBitFlipIsHarmlessOrCaught)
 {
-    const Bytes original = Mixed(3000);
-    const uint16_t crc = Crc16Update(0, original.data(), original.size());
-    const Bytes packed = Encode(original, lh5::kDefaultTuning);
-    Lh5Decoder decoder;
-    int caught = 0;
-    for (size_t bit = 0; bit < packed.size() * 8; ++bit) {
-        Bytes broken = packed;
-        broken[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
-        Decoded d = Decode(decoder, broken, original.size());
-        ASSERT_LE(d.bytes.size(), original.size());
-        if (d.result != Result::Ok || Crc16Update(0, d.bytes.data(), d.bytes.size()) != crc)
-            ++caught;
-        else
-            EXPECT_TRUE(d.bytes == original) << "bit " << bit;
+    const Bytes mixed = Mixed(3000);
+    const FarMatch lh4 = FarMatchStream(4, 3, 15), lh6 = FarMatchStream(5, 30, 100), lh7 = FarMatchStream(5, 2, 200);
+    const struct {
+        StreamMethod method;
+        Bytes packed;
+        const Bytes& original;
+    } streams[] = {
+        {StreamMethod::Lh5, Encode(mixed, lh5::kDefaultTuning), mixed},
+        {StreamMethod::Lh4, lh4.packed, lh4.original},
+        {StreamMethod::Lh6, lh6.packed, lh6.original},
+        {StreamMethod::Lh7, lh7.packed, lh7.original},
+    };
+    for (const auto& s : streams) {
+        const uint16_t crc = Crc16Update(0, s.original.data(), s.original.size());
+        Lh5Decoder decoder(s.method);
+        int caught = 0;
+        for (size_t bit = 0; bit < s.packed.size() * 8; ++bit) {
+            Bytes broken = s.packed;
+            broken[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
+            Decoded d = Decode(decoder, broken, s.original.size());
+            ASSERT_LE(d.bytes.size(), s.original.size());
+            if (d.result != Result::Ok || Crc16Update(0, d.bytes.data(), d.bytes.size()) != crc)
+                ++caught;
+            else
+                EXPECT_TRUE(d.bytes == s.original) << "bit " << bit;
+        }
+        EXPECT_GT(caught, 0);
     }
-    EXPECT_GT(caught, 0);
 }
 
 }  // namespace

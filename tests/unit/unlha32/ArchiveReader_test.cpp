@@ -1,137 +1,24 @@
 #include "ArchiveReader.h"
 #include "ByteOrder.h"
 #include "Crc16.h"
+#include "HandMadeMembers.h"
 #include "MemberCheck.h"
 #include "MemoryFileSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+
 namespace {
 
 using lha::ScanResult;
-using Bytes = std::vector<uint8_t>;
+using namespace lha::test;
 
 ScanResult Scan(const Bytes& bytes, std::vector<lha::ArchivedMember>& members)
 {
     lha::test::MemoryInput in(bytes);
     return lha::ScanArchive(in, lha::CodePage::Cp932(), members);
-}
-
-// The first member jlha wrote for a 30-byte a.txt (level 2, OS 0x00, header
-// CRC 0x10FC), with stand-in bytes for its 25 bytes of -lh5- data.
-Bytes JlhaMember()
-{
-    Bytes b = {0x27, 0x00, 0x2D, 0x6C, 0x68, 0x35, 0x2D, 0x19, 0x00, 0x00, 0x00, 0x1E, 0x00,
-               0x00, 0x00, 0x84, 0x3F, 0x1D, 0x6B, 0x20, 0x02, 0x41, 0x61, 0x00, 0x05, 0x00,
-               0x00, 0xFC, 0x10, 0x08, 0x00, 0x01, 0x61, 0x2E, 0x74, 0x78, 0x74, 0x00, 0x00};
-    b.resize(b.size() + 25, 0xAB);
-    return b;
-}
-
-uint16_t CrcOf(const std::string& data)
-{
-    return lha::Crc16Update(0, reinterpret_cast<const uint8_t*>(data.data()), data.size());
-}
-
-void FixChecksum(Bytes& header)
-{
-    unsigned sum = 0;
-    for (size_t i = 2; i < header.size(); ++i)
-        sum += header[i];
-    header[1] = static_cast<uint8_t>(sum);
-}
-
-// Level 0: the whole path in the base header with '\' separators.
-Bytes Level0Member(const std::string& path, const std::string& data)
-{
-    Bytes h(22, 0);
-    h[0] = static_cast<uint8_t>(22 + path.size());
-    std::copy_n("-lh0-", 5, h.begin() + 2);
-    lha::PutLe32(&h[7], static_cast<uint32_t>(data.size()));
-    lha::PutLe32(&h[11], static_cast<uint32_t>(data.size()));
-    h[19] = 0x20;
-    h[21] = static_cast<uint8_t>(path.size());
-    h.insert(h.end(), path.begin(), path.end());
-    lha::AppendLe16(h, CrcOf(data));
-    FixChecksum(h);
-    h.insert(h.end(), data.begin(), data.end());
-    return h;
-}
-
-// Level 1: name in the base header, then extended headers (type and data
-// each) counted by the skip size. An empty folder sends no 0x02 header.
-Bytes Level1Member(const std::string& folder, const std::string& name, const std::string& data)
-{
-    Bytes h(22, 0);
-    h[0] = static_cast<uint8_t>(25 + name.size());
-    std::copy_n("-lh0-", 5, h.begin() + 2);
-    Bytes ext;
-    if (!folder.empty()) {
-        ext = {0x02};
-        ext.insert(ext.end(), folder.begin(), folder.end());
-        ext.push_back(0xFF);
-        ext.push_back(0);
-        ext.push_back(0);
-    }
-    lha::PutLe32(&h[7], static_cast<uint32_t>(data.size() + ext.size()));
-    lha::PutLe32(&h[11], static_cast<uint32_t>(data.size()));
-    h[19] = 0x20;
-    h[20] = 1;
-    h[21] = static_cast<uint8_t>(name.size());
-    h.insert(h.end(), name.begin(), name.end());
-    lha::AppendLe16(h, CrcOf(data));
-    h.push_back('U');
-    lha::AppendLe16(h, static_cast<uint16_t>(ext.size()));
-    FixChecksum(h);
-    h.insert(h.end(), ext.begin(), ext.end());
-    h.insert(h.end(), data.begin(), data.end());
-    return h;
-}
-
-// Level 2 with a header CRC (0x00) and a name (0x01). A name of 222 bytes
-// makes the header 256 bytes long: it starts 00 01.
-Bytes Level2Member(const std::string& name, const std::string& data)
-{
-    Bytes h(24, 0);
-    std::copy_n("-lh0-", 5, h.begin() + 2);
-    lha::PutLe32(&h[7], static_cast<uint32_t>(data.size()));
-    lha::PutLe32(&h[11], static_cast<uint32_t>(data.size()));
-    lha::PutLe32(&h[15], 1700000000);
-    h[19] = 0x20;
-    h[20] = 2;
-    lha::PutLe16(&h[21], CrcOf(data));
-    h[23] = 'W';
-    lha::AppendLe16(h, 5);
-    h.insert(h.end(), {0x00, 0, 0});  // the CRC, at offset 27
-    lha::AppendLe16(h, static_cast<uint16_t>(name.size() + 3));
-    h.push_back(0x01);
-    h.insert(h.end(), name.begin(), name.end());
-    lha::AppendLe16(h, 0);
-    lha::PutLe16(&h[0], static_cast<uint16_t>(h.size()));
-    lha::PutLe16(&h[27], lha::Crc16Update(0, h.data(), h.size()));
-    h.insert(h.end(), data.begin(), data.end());
-    return h;
-}
-
-// Level 3: a 32-bit header length at 24, 32-bit sizes in the chain.
-Bytes Level3Member(const std::string& name, const std::string& data)
-{
-    Bytes h(32, 0);
-    lha::PutLe16(&h[0], 4);
-    std::copy_n("-lh0-", 5, h.begin() + 2);
-    lha::PutLe32(&h[7], static_cast<uint32_t>(data.size()));
-    lha::PutLe32(&h[11], static_cast<uint32_t>(data.size()));
-    h[19] = 0x20;
-    h[20] = 3;
-    lha::PutLe16(&h[21], CrcOf(data));
-    h[23] = 'U';
-    lha::PutLe32(&h[24], static_cast<uint32_t>(32 + name.size() + 5));
-    lha::PutLe32(&h[28], static_cast<uint32_t>(name.size() + 5));
-    h.push_back(0x01);
-    h.insert(h.end(), name.begin(), name.end());
-    h.insert(h.end(), 4, 0);
-    h.insert(h.end(), data.begin(), data.end());
-    return h;
 }
 
 // Counts the bytes the reader takes from the file.
@@ -151,14 +38,6 @@ public:
 private:
     lha::test::MemoryInput inner_;
 };
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 TEST(ArchiveReader, ReadsMembersOfEveryLevelFromOtherWriters)
 {
@@ -335,6 +214,181 @@ TEST(ArchiveReader, DescribesTheDataOfEveryLevel)
         Scan(JlhaMember(), j);
         return j.at(0).method;
     }());
+}
+
+// LHA for OS-9/68K writes the level-2 length two bytes short; lhasa, 7-Zip
+// and jlha read such headers two bytes longer. The reader took the short
+// length, found the header CRC wrong and refused the archive.
+TEST(ArchiveReader, Os9_68kLevel2LengthIsTwoBytesShort)
+{
+    const Level2 k = {.ext = {{0x01, "os9.txt"}, {0x02, std::string("dir\xFF")}}, .data = "from OS-9", .os = 'K'};
+    const Bytes archive = Concat({Build(k), Level2Member("after.txt", "after"), Bytes{0}});
+    std::vector<lha::ArchivedMember> m;
+    ASSERT_EQ(ScanResult::Ok, Scan(archive, m));
+    ASSERT_EQ(2u, m.size());
+    EXPECT_EQ("dir\\os9.txt", m[0].path);
+    EXPECT_EQ(lha::GetLe16(archive.data()) + 2u, m[0].dataOffset);
+    EXPECT_EQ("after.txt", m[1].path);
+    for (const lha::ArchivedMember& member : m) {
+        lha::test::MemoryInput in(archive);
+        EXPECT_EQ(lha::CheckResult::Ok, lha::CheckMemberData(in, member.dataOffset, member.method, member.packedSize,
+                                                             member.originalSize, member.dataCrc))
+            << member.path;
+    }
+    // Only 'K' has the quirk: the same short length under another OS ID is
+    // a broken header.
+    Level2 w = k;
+    w.os = 'W';
+    Bytes shortW = Build(w);
+    shortW[0] -= 2;
+    lha::PutLe16(&shortW[27], 0);
+    lha::PutLe16(&shortW[27], lha::Crc16Update(0, shortW.data(), lha::GetLe16(shortW.data())));
+    EXPECT_NE(ScanResult::Ok, Scan(Concat({shortW, Bytes{0}}), m));
+}
+
+// Reads as zeros except where bytes are placed: an archive with a member of
+// more than 4 GiB, without the gigabytes.
+class SparseInput : public lha::InputFile {
+public:
+    explicit SparseInput(uint64_t size) : size_(size) {}
+    void Place(uint64_t offset, const Bytes& bytes) { placed_[offset] = bytes; }
+    lha::IoError Read(uint8_t* data, size_t size, size_t& got) override
+    {
+        got = static_cast<size_t>(std::min<uint64_t>(size, size_ - std::min(pos_, size_)));
+        std::memset(data, 0, got);
+        for (const auto& [at, bytes] : placed_) {
+            const uint64_t from = std::max(at, pos_), to = std::min(at + bytes.size(), pos_ + got);
+            for (uint64_t i = from; i < to; ++i)
+                data[i - pos_] = bytes[i - at];
+        }
+        pos_ += got;
+        return lha::IoError::None;
+    }
+    lha::IoError Seek(uint64_t offset) override
+    {
+        pos_ = offset;
+        return lha::IoError::None;
+    }
+    uint64_t Size() const override { return size_; }
+
+private:
+    uint64_t size_;
+    uint64_t pos_ = 0;
+    std::map<uint64_t, Bytes> placed_;
+};
+
+std::string Sizes42(uint64_t packed, uint64_t original)
+{
+    std::string data(16, '\0');
+    lha::PutLe64(reinterpret_cast<uint8_t*>(data.data()), packed);
+    lha::PutLe64(reinterpret_cast<uint8_t*>(data.data() + 8), original);
+    return data;
+}
+
+// Extended header 0x42 holds the sizes of members of 4 GiB or more; the base
+// fields keep the low 32 bits. Read without it, the member looked 3 bytes
+// long, the zeros of its data looked like the end marker, and the member
+// after it was lost (an update would have written over it).
+TEST(ArchiveReader, SizesOf4GiBAndMoreFrom0x42)
+{
+    const uint64_t huge = (uint64_t{1} << 32) + 3;  // zeros: their CRC is 0
+    const Bytes after = Concat({Level2Member("after.txt", "after"), Bytes{0}});
+    struct Case {
+        const char* what;
+        Bytes header;
+    } cases[] = {
+        {"level 2", Build({.ext = {{0x01, "huge.bin"}, {0x42, Sizes42(huge, huge)}}})},
+        {"level 1, 0x42 widens the skip size",
+         Level1Member("", "huge.bin", "", "-lh0-", {{0x42, Bytes(16)}}, static_cast<uint32_t>(huge + 19))},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.header[20] == 1) {  // the level-1 builder wrote zeros into 0x42's data
+            const size_t at = c.header.size() - 2 - 16;
+            lha::PutLe64(&c.header[at], huge + 19);
+            lha::PutLe64(&c.header[at + 8], huge);
+        } else {
+            lha::PutLe32(&c.header[7], 3);
+            lha::PutLe32(&c.header[11], 3);
+            lha::PutLe16(&c.header[27], 0);
+            lha::PutLe16(&c.header[27], lha::Crc16Update(0, c.header.data(), c.header.size()));
+        }
+        SparseInput in(c.header.size() + huge + after.size());
+        in.Place(0, c.header);
+        in.Place(c.header.size() + huge, after);
+        std::vector<lha::ArchivedMember> m;
+        uint64_t endAt = 0;
+        ASSERT_EQ(ScanResult::Ok, lha::ScanArchive(in, lha::CodePage::Cp932(), m, &endAt));
+        ASSERT_EQ(2u, m.size());
+        EXPECT_EQ("huge.bin", m[0].path);
+        EXPECT_EQ(huge, m[0].packedSize);
+        EXPECT_EQ(huge, m[0].originalSize);
+        EXPECT_EQ(c.header.size(), m[0].dataOffset);
+        EXPECT_EQ("after.txt", m[1].path);
+        EXPECT_EQ(in.Size() - 1, endAt);
+    }
+
+    // Small sizes in 0x42 over zeros in the base fields, as some writers
+    // leave them: the data is where 0x42 says.
+    std::vector<lha::ArchivedMember> m;
+    const Bytes zeroFields = Concat(
+        {Build(
+             {.ext = {{0x01, "z.txt"}, {0x42, Sizes42(5, 5)}}, .data = "small", .packedField = 0, .originalField = 0}),
+         after});
+    ASSERT_EQ(ScanResult::Ok, Scan(zeroFields, m));
+    ASSERT_EQ(2u, m.size());
+    EXPECT_EQ(5u, m[0].packedSize);
+    lha::test::MemoryInput in(zeroFields);
+    EXPECT_EQ(lha::CheckResult::Ok,
+              lha::CheckMemberData(in, m[0].dataOffset, m[0].method, m[0].packedSize, m[0].originalSize, m[0].dataCrc));
+
+    // A 0x42 too short for both sizes leaves no size to trust.
+    EXPECT_EQ(ScanResult::NotArchive, Scan(Build({.ext = {{0x01, "z.txt"}, {0x42, std::string(8, '\0')}}}), m));
+}
+
+// Unix writers store a symbolic link as a -lhd- member named "link|target",
+// with a Unix mode that says so. Its path is the part before '|'; the reader
+// used to keep the '|' and the target (levels 0 and 1) or drop the name
+// (level 2).
+TEST(ArchiveReader, SymbolicLinksAreNamedByTheirLinkName)
+{
+    const Bytes mode1 = {kUnixSymlink & 0xFF, kUnixSymlink >> 8};
+    const std::pair<uint8_t, std::string> mode2 = {0x50, UnixMode(kUnixSymlink)};
+    struct Case {
+        const char* what;
+        Bytes member;
+        std::string path, target;
+        bool isFolder;
+    } cases[] = {
+        {"level 0", Level0Member("dir\\link|..\\up\\target", "", "-lhd-", UnixArea0(kUnixSymlink)), "dir\\link",
+         "..\\up\\target", false},
+        {"level 0 without a Unix mode", Level0Member("link|target", "", "-lhd-"), "link", "target", false},
+        {"level 1, name in the base header", Level1Member("dir", "link|target", "", "-lhd-", {{0x50, mode1}}),
+         "dir\\link", "target", false},
+        {"level 2, name in 0x01",
+         Build({.method = "-lhd-", .ext = {{0x01, "link|target"}, {0x02, std::string("dir\xFF")}, mode2}}), "dir\\link",
+         "target", false},
+        {"level 2, split at the target's last separator",
+         Build({.method = "-lhd-", .ext = {{0x01, "target"}, {0x02, std::string("dir\xFFlink|..\xFF")}, mode2}}),
+         "dir\\link", "..\\target", false},
+        // Plain folders stay as they were.
+        {"level 0 folder", Level0Member("sub\\inner\\", "", "-lhd-"), "sub\\inner", "", true},
+        {"level 1 folder", Level1Member("sub\xFFinner", "", "", "-lhd-"), "sub\\inner", "", true},
+        {"level 2 folder", Build({.method = "-lhd-", .ext = {{0x01, ""}, {0x02, std::string("sub\xFF")}}}), "sub", "",
+         true},
+        // 0x7C is a trail byte in Shift-JIS: the folder "−" (81 7C) is no link.
+        {"level 2 folder with a trail byte 0x7C",
+         Build({.method = "-lhd-", .ext = {{0x02, std::string("\x81\x7C\xFF")}}}), "\x81\x7C", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<lha::ArchivedMember> m;
+        ASSERT_EQ(ScanResult::Ok, Scan(Concat({c.member, Bytes{0}}), m));
+        ASSERT_EQ(1u, m.size());
+        EXPECT_EQ(c.path, m[0].path);
+        EXPECT_EQ(c.target, m[0].linkTarget);
+        EXPECT_EQ(c.isFolder, m[0].isFolder);
+    }
 }
 
 TEST(ArchiveReader, MemberKeyIgnoresAsciiCaseOnly)

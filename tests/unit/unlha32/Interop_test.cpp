@@ -4,7 +4,9 @@
 // jlha exits 0 even on errors, so its output is searched instead. 7-Zip on
 // Linux treats every 0x5C byte of a name as a separator, so Shift-JIS names
 // are compared there at the path it produces, and by name through lhasa and jlha.
-// lzhtest is also run on archives jlha wrote, intact and damaged.
+// lzhtest is also run on archives jlha wrote, intact and damaged, and on
+// hand-made archives of writers we cannot run.
+#include "HandMadeMembers.h"
 #include "PosixFileSystem.h"
 #include "Updater.h"
 
@@ -269,6 +271,139 @@ TEST_F(InteropTest, LzhTestReadsJlhaArchives)
         EXPECT_NE("OK", verdicts["text.txt"]);
         EXPECT_EQ("OK", verdicts[Stored("sub/run.txt")]);
     }
+}
+
+std::string Text(const lha::test::Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// jlha writes -lh6- and -lh7- when asked (o6, o7). lzhtest checks them and
+// names a damaged member; it used to call both methods unknown and fail. The
+// repeat 41,000 bytes back is out of -lh6-'s reach and within -lh7-'s.
+TEST_F(InteropTest, Lh6AndLh7FromJlhaAreCheckedAndKeptWhenAdding)
+{
+    const std::string random = Generated(40000, 11, false);
+    const Files old = {{"text.txt", Generated(120000, 12, true)},
+                       {"far.bin", random + Generated(1000, 13, false) + random}};
+    for (const char* method : {"6", "7"}) {
+        SCOPED_TRACE(std::string("-lh") + method + "-");
+        const std::string dir = std::string("j") + method, archive = root_ + "/" + dir + ".lzh";
+        for (const auto& [rel, data] : old)
+            Put(dir + "/" + rel, data);
+        std::string out;
+        ASSERT_EQ(
+            0, Shell("cd '" + root_ + "/" + dir + "' && jlha ao" + method + " '" + archive + "' text.txt far.bin", out))
+            << out;
+        const std::string before = Read(archive);
+        const size_t wide = std::string(method) == "7" ? 2 : 1;  // -lh6- stores far.bin
+        size_t count = 0;
+        for (size_t at = before.find(std::string("-lh") + method + "-"); at != std::string::npos;
+             at = before.find(std::string("-lh") + method + "-", at + 1))
+            ++count;
+        ASSERT_EQ(wide, count);
+
+        Files files = old;
+        files["z.txt"] = Generated(9000, 14, true);
+        Put(dir + "/z.txt", files["z.txt"]);
+        Run("a -rxa1 " + Win(dir + ".lzh") + " " + Win(dir) + "\\ z.txt");
+        EXPECT_EQ(before.substr(0, before.size() - 1), Read(archive).substr(0, before.size() - 1));
+        ExpectExtractsIdentically(dir + ".lzh", files, {});
+
+        std::string bytes = Read(archive);
+        const size_t at = bytes.find("text.txt") + 8 + 2000;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+        std::ofstream(archive, std::ios::binary) << bytes;
+        int status = -1;
+        std::map<std::string, std::string> verdicts = LzhTest(archive, status);
+        EXPECT_EQ(1, status);
+        EXPECT_NE("OK", verdicts["text.txt"]);
+        EXPECT_EQ("OK", verdicts["far.bin"]);
+    }
+}
+
+// Built by hand as those writers lay them out: a level-2 header from
+// LHA for OS-9/68K (its length two bytes short) and Unix symbolic links at
+// every level. lhasa reads them as we do (links by the name before '|'), and
+// after an addition still does, with every old member byte for byte.
+TEST_F(InteropTest, Os9_68kHeadersAndSymbolicLinks)
+{
+    using namespace lha::test;
+    const std::pair<uint8_t, std::string> mode = {0x50, UnixMode(kUnixSymlink)};
+    const struct {
+        const char* name;
+        lha::test::Bytes archive;
+        std::vector<std::string> lhasaLines;  // in `lhasa v`
+        std::vector<std::string> stored;      // lzhtest's paths
+    } cases[] = {
+        {"k.lzh",
+         Concat({Build({.ext = {{0x01, "os9.txt"}, {0x02, std::string("dir\xFF")}}, .data = "from OS-9\n", .os = 'K'}),
+                 Level2Member("after.txt", "after\n"), lha::test::Bytes{0}}),
+         {"dir/os9.txt", "after.txt"},
+         {"dir\\os9.txt", "after.txt"}},
+        {"links.lzh",
+         Concat({Level0Member("l0|t0", "", "-lhd-", UnixArea0(kUnixSymlink)),
+                 Level1Member("d1", "l1|t1", "", "-lhd-", {{0x50, {kUnixSymlink & 0xFF, kUnixSymlink >> 8}}}),
+                 Build({.method = "-lhd-", .ext = {{0x01, "l2|t2"}, {0x02, std::string("d2\xFF")}, mode}}),
+                 Build({.method = "-lhd-", .ext = {{0x01, "t3"}, {0x02, std::string("d3\xFFl3|..\xFF")}, mode}}),
+                 lha::test::Bytes{0}}),
+         {"l0 -> t0", "d1/l1 -> t1", "d2/l2 -> t2", "d3/l3 -> ../t3"},
+         {"l0", "d1\\l1", "d2\\l2", "d3\\l3"}},
+    };
+    Put("new/new.txt", "new member\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = root_ + "/" + c.name;
+        std::ofstream(archive, std::ios::binary) << Text(c.archive);
+        for (int round = 0; round < 2; ++round) {
+            std::string out;
+            EXPECT_EQ(0, Shell("lhasa t '" + archive + "'", out)) << out;
+            EXPECT_EQ(0, Shell("7zz t '" + archive + "'", out)) << out;
+            EXPECT_EQ(0, Shell("lhasa v '" + archive + "'", out)) << out;
+            for (const std::string& line : c.lhasaLines)
+                EXPECT_NE(std::string::npos, out.find(line)) << line << "\n" << out;
+            int status = -1;
+            std::map<std::string, std::string> verdicts = LzhTest(archive, status);
+            EXPECT_EQ(0, status);
+            for (const std::string& path : c.stored)
+                EXPECT_EQ("OK", verdicts[path]) << path;
+            if (round == 0)
+                Run("a -rxa1 " + Win(c.name) + " " + Win("new") + "\\ new.txt");
+        }
+        EXPECT_EQ(Text(c.archive).substr(0, c.archive.size() - 1), Read(archive).substr(0, c.archive.size() - 1));
+    }
+}
+
+// Methods lzhtest does not decode are named, and have an exit status of
+// their own unless something else is wrong.
+TEST_F(InteropTest, LzhTestSaysWhatItDidNotCheck)
+{
+    using namespace lha::test;
+    const lha::test::Bytes lh1 = Level0Member("old.txt", "stand-in -lh1- data", "-lh1-");
+    const lha::test::Bytes good = Level0Member("good.txt", "good");
+    lha::test::Bytes bad = Level0Member("bad.txt", "data");
+    bad.back() ^= 1;
+    const struct {
+        lha::test::Bytes archive;
+        int status;
+    } cases[] = {
+        {Concat({lh1, good, lha::test::Bytes{0}}), 3},
+        {Concat({lh1, good, bad, lha::test::Bytes{0}}), 1},
+        {Concat({good, lha::test::Bytes{0}}), 0},
+    };
+    const std::string archive = root_ + "/m.lzh";
+    for (const auto& c : cases) {
+        std::ofstream(archive, std::ios::binary) << Text(c.archive);
+        int status = -1;
+        std::map<std::string, std::string> verdicts = LzhTest(archive, status);
+        EXPECT_EQ(c.status, status);
+        EXPECT_EQ("OK", verdicts["good.txt"]);
+        if (c.status != 0)
+            EXPECT_EQ("not checked -lh1-", verdicts["old.txt"]);
+    }
+    std::string out;
+    EXPECT_EQ(2, Shell(std::string(LZHTEST_PATH) + " --help", out));
+    EXPECT_NE(std::string::npos, out.find("3  nothing damaged")) << out;
 }
 
 }  // namespace

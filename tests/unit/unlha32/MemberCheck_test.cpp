@@ -110,8 +110,12 @@ TEST(MemberCheck, FoldersPassAndUnknownMethodsAreNamed)
     lha::test::MemoryInput in(Bytes{});
     EXPECT_EQ(CheckResult::Ok, lha::CheckMemberData(in, 0, "-lhd-", 0, 0, 0));
     EXPECT_EQ(CheckResult::UnknownMethod, lha::CheckMemberData(in, 0, "-lzs-", 0, 0, 0));
-    EXPECT_EQ(CheckResult::UnknownMethod, lha::CheckMemberData(in, 0, "-lh6-", 0, 0, 0));
+    EXPECT_EQ(CheckResult::UnknownMethod, lha::CheckMemberData(in, 0, "-lh1-", 0, 0, 0));
+    EXPECT_EQ(CheckResult::UnknownMethod, lha::CheckMemberData(in, 0, "-pm2-", 0, 0, 0));
     EXPECT_EQ(CheckResult::UnknownMethod, lha::CheckMemberData(in, 0, "-lh0", 0, 0, 0));
+    // The wider windows are decoded: an empty stream is damaged, not unknown.
+    for (const char* method : {"-lh4-", "-lh6-", "-lh7-"})
+        EXPECT_EQ(CheckResult::Damaged, lha::CheckMemberData(in, 0, method, 0, 1, 0)) << method;
 }
 
 TEST(MemberCheck, StopEndsTheCheckBetweenReads)

@@ -4,6 +4,7 @@
 #include "ArchiveCache.h"
 #include "ArchiveListing.h"
 #include "Crc16.h"
+#include "HandMadeMembers.h"
 #include "MemoryFileSystem.h"
 #include "Updater.h"
 #include "lh5/Lh5Inputs.h"
@@ -201,6 +202,66 @@ TEST_F(UpdaterTest, AddsToAnArchiveOfAnotherWriter)
     std::vector<uint8_t> now = Archive();
     EXPECT_TRUE(std::equal(old.begin(), old.end() - 1, now.begin()));  // copied byte for byte
     EXPECT_EQ((Names{"OLD.T", "a.txt"}), lha::test::Paths(ListArchive(now)));
+}
+
+// Archives of writers we do not imitate: OS-9/68K's short level-2 length,
+// sizes in 0x42 (here over zeros in the base fields), symbolic links at every
+// level, the wider windows. Adding to each keeps every old member byte for
+// byte; the reader used to refuse or misread all but the last.
+TEST_F(UpdaterTest, AddsToArchivesOfOtherWritersKeepingEveryMember)
+{
+    using namespace lha::test;
+    std::string sizes(16, '\0');
+    lha::PutLe64(reinterpret_cast<uint8_t*>(sizes.data()), 5);
+    lha::PutLe64(reinterpret_cast<uint8_t*>(sizes.data() + 8), 5);
+    struct Case {
+        const char* what;
+        Bytes members;
+        Names paths;
+    } cases[] = {
+        {"OS ID K", Build({.ext = {{0x01, "os9.txt"}}, .data = "from OS-9", .os = 'K'}), {"os9.txt"}},
+        {"0x42",
+         Build({.ext = {{0x01, "big.txt"}, {0x42, sizes}}, .data = "small", .packedField = 0, .originalField = 0}),
+         {"big.txt"}},
+        {"symbolic links",
+         Concat({Level0Member("l0|t0", "", "-lhd-", UnixArea0(kUnixSymlink)),
+                 Level1Member("", "l1|t1", "", "-lhd-", {{0x50, {kUnixSymlink & 0xFF, kUnixSymlink >> 8}}}),
+                 Build({.method = "-lhd-",
+                        .ext = {{0x01, "l2|t2"}, {0x02, std::string("d\xFF")}, {0x50, UnixMode(kUnixSymlink)}}})}),
+         {"l0", "l1", "d\\l2"}},
+        {"-lh6- and -lh7-",
+         Concat({Build({.method = "-lh6-", .ext = {{0x01, "six"}}, .data = "stand-in stream"}),
+                 Build({.method = "-lh7-", .ext = {{0x01, "seven"}}, .data = "stand-in stream"})}),
+         {"six", "seven"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes old = Concat({c.members, Bytes{0}});
+        fs.AddFile(kArchive, old);
+        lha::archive_cache::ForgetAll();
+        ASSERT_TRUE(Run("a -x " + kArchive + " C:\\Work\\ a.txt").Ok());
+        const std::vector<uint8_t> now = Archive();
+        EXPECT_TRUE(std::equal(old.begin(), old.end() - 1, now.begin()));
+        Names expected = c.paths;
+        expected.push_back("a.txt");
+        EXPECT_EQ(expected, lha::test::Paths(ListArchive(now)));
+    }
+}
+
+// A symbolic link's stored name is the part before '|': a file of that name
+// replaces it, as it would replace a file.
+TEST_F(UpdaterTest, AFileReplacesTheSymbolicLinkOfItsName)
+{
+    using namespace lha::test;
+    fs.AddFile(
+        kArchive,
+        Concat({Level2Member("keep.txt", "kept"),
+                Build({.method = "-lhd-", .ext = {{0x01, "readme.txt|../README"}, {0x02, std::string("Docs\xFF")}}}),
+                Bytes{0}}));
+    ASSERT_TRUE(Run("a -x " + kArchive + " C:\\Work\\ Docs\\readme.txt").Ok());
+    const std::vector<Listed> listed = ListArchive(Archive());
+    EXPECT_EQ((Names{"keep.txt", "Docs\\readme.txt"}), lha::test::Paths(listed));
+    EXPECT_NE("-lhd-", listed.at(1).method);
 }
 
 // A disk that flips a bit of the given stored bytes whenever they are read

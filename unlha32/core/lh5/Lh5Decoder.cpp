@@ -23,21 +23,7 @@ bool MemoryByteSource::Read(uint8_t* data, size_t size, size_t& got)
 namespace lh5 {
 namespace {
 
-// The bit buffer holds up to 64 bits, the next bit of the stream in its top
-// bit. Before each token it is filled to at least kTokenBits: a C code, a P
-// code and the distance's extra bits, so a token never refills midway.
-constexpr unsigned kTokenBits = 2 * kMaxCodeLength + (kWindowBits - 1);
 constexpr unsigned kFilledBits = 56;  // what a refill guarantees
-static_assert(kTokenBits <= kFilledBits);
-
-// Output: the window (the last kWindowSize bytes, which matches reach into)
-// followed by a chunk of new bytes. Once the chunk is full it goes to the
-// sink and the window's worth before its end slides to the front. Room behind
-// the chunk takes the longest match plus the 16-byte overshoot of the copy.
-constexpr size_t kOutputChunk = 64 * 1024;
-constexpr size_t kSlideAt = kWindowSize + kOutputChunk;
-constexpr size_t kOutputSize = kSlideAt + kMaxMatch + 16;
-
 constexpr size_t kInputSize = 32 * 1024;
 
 // A canonical Huffman decoding table. Codes up to PrimaryBits long are found
@@ -141,13 +127,40 @@ uint64_t LoadBigEndian64(const uint8_t* p)
 
 using Result = Lh5Decoder::Result;
 
-class DecoderState {
+class StreamDecoder {
+public:
+    virtual ~StreamDecoder() = default;
+    virtual Result Decode(ByteSource& in, uint64_t packedSize, uint64_t originalSize, ByteSink& out) = 0;
+};
+
+namespace {
+
+template <StreamFormat F>
+class DecoderState final : public StreamDecoder {
 public:
     DecoderState() : input_(kInputSize), window_(kOutputSize) {}
 
-    Result Decode(ByteSource& in, uint64_t packedSize, uint64_t originalSize, ByteSink& out);
+    Result Decode(ByteSource& in, uint64_t packedSize, uint64_t originalSize, ByteSink& out) override;
 
 private:
+    static constexpr uint32_t kWindow = F.WindowSize();
+    // The bit buffer holds up to 64 bits, the next bit of the stream in its
+    // top bit. Before each token it is filled to at least kTokenBits: a C
+    // code, a P code and the distance's extra bits, so a token never refills
+    // midway.
+    static constexpr unsigned kTokenBits = 2 * kMaxCodeLength + unsigned(DistanceExtraBits(F.np - 1));
+    static_assert(kTokenBits <= kFilledBits);
+    // Output: the window (the last kWindow bytes, which matches reach into)
+    // followed by a chunk of new bytes. Once the chunk is full it goes to the
+    // sink and the window's worth before its end slides to the front. Room
+    // behind the chunk takes the longest match plus the 16-byte overshoot of
+    // the copy.
+    static constexpr size_t kOutputChunk = 64 * 1024;
+    static constexpr size_t kSlideAt = kWindow + kOutputChunk;
+    static constexpr size_t kOutputSize = kSlideAt + kMaxMatch + 16;
+    // Only -lh4- can name a distance its window does not hold.
+    static constexpr bool kCanOvershootWindow = F.MaxCodedDistance() > kWindow;
+
     // ---- bit input ----
     // Stream bytes taken into the bit buffer so far, including zero bytes
     // made up past the end of the data.
@@ -213,7 +226,7 @@ private:
 
     DecodeTable<kNT, 8> t_;
     DecodeTable<kNC, 12> c_;
-    DecodeTable<kNP, 8> p_;
+    DecodeTable<F.np, 8> p_;
     std::array<uint8_t, kNC> lengths_{};
 
     std::vector<uint8_t> window_;
@@ -221,7 +234,8 @@ private:
     size_t flushed_ = 0;  // window_ before this has gone to the sink
 };
 
-bool DecoderState::ReadMore()
+template <StreamFormat F>
+bool DecoderState<F>::ReadMore()
 {
     const size_t keep = size_t(end_ - next_);
     taken_ += uint64_t(next_ - input_.data());
@@ -247,7 +261,8 @@ bool DecoderState::ReadMore()
     return true;
 }
 
-void DecoderState::RefillSlow()
+template <StreamFormat F>
+void DecoderState<F>::RefillSlow()
 {
     while (!CanRefillFast(next_)) {
         if (sourceDone_ || !ReadMore()) {
@@ -271,7 +286,8 @@ void DecoderState::RefillSlow()
 // Lengths in the 3-bit form: 0..6 as they are, 7 and above as 7 followed by
 // one 1-bit per step up and a 0. The T table has a 2-bit field after its
 // third length saying how many of the next lengths are zero.
-bool DecoderState::ReadLengths(int count, bool skipField)
+template <StreamFormat F>
+bool DecoderState<F>::ReadLengths(int count, bool skipField)
 {
     for (int i = 0; i < count;) {
         unsigned len = GetBits(3);
@@ -292,7 +308,8 @@ bool DecoderState::ReadLengths(int count, bool skipField)
     return true;
 }
 
-bool DecoderState::ReadTTable()
+template <StreamFormat F>
+bool DecoderState<F>::ReadTTable()
 {
     const unsigned n = GetBits(kTBits);
     if (n == 0) {
@@ -305,22 +322,24 @@ bool DecoderState::ReadTTable()
     return n <= unsigned(kNT) && ReadLengths(int(n), true) && t_.Build(lengths_.data(), int(n));
 }
 
-bool DecoderState::ReadPTable()
+template <StreamFormat F>
+bool DecoderState<F>::ReadPTable()
 {
-    const unsigned n = GetBits(kPBits);
+    const unsigned n = GetBits(F.pBits);
     if (n == 0) {
-        const unsigned symbol = GetBits(kPBits);
-        if (symbol >= unsigned(kNP))
+        const unsigned symbol = GetBits(F.pBits);
+        if (symbol >= unsigned(F.np))
             return false;
         p_.SetSingle(symbol);
         return true;
     }
-    return n <= unsigned(kNP) && ReadLengths(int(n), false) && p_.Build(lengths_.data(), int(n));
+    return n <= unsigned(F.np) && ReadLengths(int(n), false) && p_.Build(lengths_.data(), int(n));
 }
 
 // C lengths coded with the T code: T symbols 0, 1 and 2 are runs of zeros
 // (1, 3..18 and 20..531 of them), 3..18 are the lengths 1..16.
-bool DecoderState::ReadCTable()
+template <StreamFormat F>
+bool DecoderState<F>::ReadCTable()
 {
     const unsigned n = GetBits(kCBits);
     if (n == 0) {
@@ -353,24 +372,27 @@ bool DecoderState::ReadCTable()
     return c_.Build(lengths_.data(), int(n));
 }
 
-void DecoderState::Flush()
+template <StreamFormat F>
+void DecoderState<F>::Flush()
 {
     if (op_ > flushed_)
         sink_->Write(window_.data() + flushed_, op_ - flushed_);
     flushed_ = op_;
 }
 
-void DecoderState::Slide()
+template <StreamFormat F>
+void DecoderState<F>::Slide()
 {
     Flush();
-    std::memmove(window_.data(), window_.data() + op_ - kWindowSize, kWindowSize);
-    op_ = flushed_ = kWindowSize;
+    std::memmove(window_.data(), window_.data() + op_ - kWindow, kWindow);
+    op_ = flushed_ = kWindow;
 }
 
 // The hot loop. It works on local copies of the bit buffer and the output
 // position: stores into the window are byte stores, which may alias any
 // member, so members would be reloaded after every one of them.
-Result DecoderState::DecodeTokens(uint32_t tokens, uint64_t& leftOut)
+template <StreamFormat F>
+Result DecoderState<F>::DecodeTokens(uint32_t tokens, uint64_t& leftOut)
 {
     uint64_t bits = bits_;
     unsigned count = count_;
@@ -415,11 +437,17 @@ Result DecoderState::DecodeTokens(uint32_t tokens, uint64_t& leftOut)
             count -= extra;
         }
         ++distance;
-        // Once the window has slid, op is at least kWindowSize, so this
+        // Once the window has slid, op is at least kWindow, so this
         // catches exactly the copies from before the member's first byte.
         if (distance > op) {
             result = Result::CopyBeforeStart;
             break;
+        }
+        if constexpr (kCanOvershootWindow) {
+            if (distance > kWindow) {
+                result = Result::CopyBeyondWindow;
+                break;
+            }
         }
         if (length > left) {
             result = Result::PastEnd;
@@ -464,7 +492,8 @@ Result DecoderState::DecodeTokens(uint32_t tokens, uint64_t& leftOut)
     return result;
 }
 
-Result DecoderState::Decode(ByteSource& in, uint64_t packedSize, uint64_t originalSize, ByteSink& out)
+template <StreamFormat F>
+Result DecoderState<F>::Decode(ByteSource& in, uint64_t packedSize, uint64_t originalSize, ByteSink& out)
 {
     source_ = &in;
     sink_ = &out;
@@ -505,9 +534,43 @@ Result DecoderState::Decode(ByteSource& in, uint64_t packedSize, uint64_t origin
     return Result::Ok;
 }
 
+}  // namespace
 }  // namespace lh5
 
-Lh5Decoder::Lh5Decoder() : state_(std::make_unique<lh5::DecoderState>()) {}
+std::optional<StreamMethod> StreamMethodOf(std::string_view methodId)
+{
+    static constexpr struct {
+        std::string_view id;
+        StreamMethod method;
+    } kMethods[] = {
+        {"-lh4-", StreamMethod::Lh4},
+        {"-lh5-", StreamMethod::Lh5},
+        {"-lh6-", StreamMethod::Lh6},
+        {"-lh7-", StreamMethod::Lh7},
+    };
+    for (const auto& m : kMethods)
+        if (m.id == methodId)
+            return m.method;
+    return std::nullopt;
+}
+
+namespace {
+
+std::unique_ptr<lh5::StreamDecoder> MakeStreamDecoder(StreamMethod method)
+{
+    using lh5::DecoderState;
+    switch (method) {
+    case StreamMethod::Lh4: return std::make_unique<DecoderState<lh5::kLh4Format>>();
+    case StreamMethod::Lh5: break;
+    case StreamMethod::Lh6: return std::make_unique<DecoderState<lh5::kLh6Format>>();
+    case StreamMethod::Lh7: return std::make_unique<DecoderState<lh5::kLh7Format>>();
+    }
+    return std::make_unique<DecoderState<lh5::kLh5Format>>();
+}
+
+}  // namespace
+
+Lh5Decoder::Lh5Decoder(StreamMethod method) : state_(MakeStreamDecoder(method)) {}
 Lh5Decoder::~Lh5Decoder() = default;
 
 Lh5Decoder::Result Lh5Decoder::Decode(ByteSource& in, uint64_t packedSize, uint64_t originalSize, ByteSink& out)
@@ -525,6 +588,7 @@ const char* Lh5ResultText(Lh5Decoder::Result result)
     case R::BadTable: return "bad code table";
     case R::EmptyBlock: return "empty block";
     case R::CopyBeforeStart: return "copy from before the start";
+    case R::CopyBeyondWindow: return "copy from beyond the window";
     case R::PastEnd: return "copy past the original size";
     case R::TrailingData: return "data left after the original size";
     }

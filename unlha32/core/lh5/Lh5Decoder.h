@@ -1,4 +1,7 @@
-// Streaming -lh5- decoder for one archive member.
+// Streaming decoder for one archive member of the -lh5- stream family:
+// -lh4-, -lh5-, -lh6- and -lh7- send the same stream and differ only in the
+// window (4, 8, 32 and 64 KiB) and the P alphabet that follows from it
+// (Lh5Format.h). One body serves all four, stamped out per format.
 //
 // It exists to prove what the library writes and copies, so it is strict
 // where extractors disagree: it accepts only streams that every extractor we
@@ -11,20 +14,25 @@
 //  * The stream must end where the original size ends: no tokens left in the
 //    last block, no whole byte left unread (one extractor insists on both).
 //  * A block of zero tokens is refused (two extractors do).
+//  * A -lh4- match may not reach beyond the 4 KiB window, although the stream
+//    can name it (lhasa and jlha follow it, 7-Zip reports a data error).
 //
 // Robust against any input: reads at most packedSize bytes from the source,
 // never touches memory outside its buffers, and ends in bounded time (every
 // token yields at least one byte, every block at least one token; bits read
 // past the end are zeros and are reported as truncation).
 //
-// Memory is fixed: the 8 KiB window with an output chunk behind it, an input
-// buffer and the three decoding tables, about 110 KiB in all, allocated once
-// per decoder and reused for every member it decodes.
+// Memory is fixed: the window with a 64 KiB output chunk behind it, an input
+// buffer and the three decoding tables, from about 110 KiB (-lh4-, -lh5-) to
+// about 170 KiB (-lh7-), allocated once per decoder and reused for every
+// member it decodes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace lha {
 
@@ -49,23 +57,29 @@ private:
 };
 
 namespace lh5 {
-class DecoderState;
+class StreamDecoder;
 }
+
+enum class StreamMethod { Lh4, Lh5, Lh6, Lh7 };
+
+// The stream method a header's five-character method ID names, if any.
+std::optional<StreamMethod> StreamMethodOf(std::string_view methodId);
 
 class Lh5Decoder {
 public:
     enum class Result {
         Ok,
-        ReadFailed,       // the source reported an error
-        Truncated,        // the packed data ends before the original size is reached
-        BadTable,         // a code table out of its alphabet, over-long or not a complete code
-        EmptyBlock,       // a block of zero tokens
-        CopyBeforeStart,  // a match reaching before the member's first byte
-        PastEnd,          // a match running past the original size
-        TrailingData,     // tokens or whole bytes left once the original size is reached
+        ReadFailed,        // the source reported an error
+        Truncated,         // the packed data ends before the original size is reached
+        BadTable,          // a code table out of its alphabet, over-long or not a complete code
+        EmptyBlock,        // a block of zero tokens
+        CopyBeforeStart,   // a match reaching before the member's first byte
+        CopyBeyondWindow,  // a -lh4- match reaching further back than its window
+        PastEnd,           // a match running past the original size
+        TrailingData,      // tokens or whole bytes left once the original size is reached
     };
 
-    Lh5Decoder();
+    explicit Lh5Decoder(StreamMethod method = StreamMethod::Lh5);
     ~Lh5Decoder();
     Lh5Decoder(const Lh5Decoder&) = delete;
     Lh5Decoder& operator=(const Lh5Decoder&) = delete;
@@ -76,7 +90,7 @@ public:
     Result Decode(ByteSource& in, uint64_t packedSize, uint64_t originalSize, ByteSink& out);
 
 private:
-    std::unique_ptr<lh5::DecoderState> state_;
+    std::unique_ptr<lh5::StreamDecoder> state_;
 };
 
 const char* Lh5ResultText(Lh5Decoder::Result result);

@@ -8,6 +8,7 @@
 // prefix code; decoders differ on anything else (see Lh5BlockWriter.h).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -72,5 +73,36 @@ static_assert(DistanceSymbol(1) == 0 && DistanceSymbol(2) == 1 && DistanceSymbol
 static_assert(kShortZeroRunMin + (1 << kShortZeroRunBits) - 1 == 18);
 static_assert(kLongZeroRunMin + (1 << kLongZeroRunBits) - 1 >= kNC, "one long run covers any C table");
 static_assert(kMaxBlockTokens == (1u << kBlockCountBits) - 1);
+
+// -lh4-, -lh6- and -lh7- send the same stream with another window; the P
+// alphabet grows with the window (one symbol per distance bit length) and,
+// from -lh6- on, its count field by a bit. -lh4- keeps the P alphabet of
+// -lh5-, so its stream can name distances beyond its 4 KiB window, which
+// 7-Zip refuses (a distance of 4097: data error) and lhasa and jlha follow.
+struct StreamFormat {
+    int windowBits;  // the largest distance is 2^windowBits
+    int np;          // P symbols
+    int pBits;       // width of the P count field
+
+    constexpr uint32_t WindowSize() const { return 1u << windowBits; }
+    // The largest distance the P alphabet can name.
+    constexpr uint32_t MaxCodedDistance() const { return 1u << (np - 1); }
+};
+
+inline constexpr StreamFormat kLh4Format{12, kNP, kPBits};
+inline constexpr StreamFormat kLh5Format{kWindowBits, kNP, kPBits};
+inline constexpr StreamFormat kLh6Format{15, 16, 5};
+inline constexpr StreamFormat kLh7Format{16, 17, 5};
+
+constexpr bool IsConsistent(StreamFormat f)
+{
+    return f.np < (1 << f.pBits) && f.MaxCodedDistance() >= f.WindowSize() &&
+           f.np == std::max(f.windowBits, kWindowBits) + 1;
+}
+static_assert(IsConsistent(kLh4Format) && IsConsistent(kLh5Format) && IsConsistent(kLh6Format) &&
+              IsConsistent(kLh7Format));
+static_assert(kLh5Format.MaxCodedDistance() == kLh5Format.WindowSize() &&
+              kLh6Format.MaxCodedDistance() == kLh6Format.WindowSize() &&
+              kLh7Format.MaxCodedDistance() == kLh7Format.WindowSize());
 
 }  // namespace lha::lh5
