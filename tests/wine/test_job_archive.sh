@@ -131,8 +131,7 @@ untouched "held archive"
 printf 'beside the archive\r\n' >"$OUT/note.txt"
 run_job 情報 "$W\\out\\" "$W\\in\\file_number_001_of_many.txt"
 check_eq "folder holding the archive: exit status" 0 "$STATUS"
-check_eq "folder holding the archive: members" "in/
-in/file_number_001_of_many.txt
+check_eq "folder holding the archive: members" "in/file_number_001_of_many.txt
 out/
 out/note.txt" "$(archive_names "$OUT/arc.lzh")"
 check_eq "folder holding the archive: kept out by -e" "1" \
