@@ -30,9 +30,11 @@ bool NamesFolder(const PathParts& parts)
     return parts.name.empty() && parts.ext.empty();
 }
 
-std::string Prefix(const std::string& archivePath, const std::string& baseDirectory)
+// keptOut: a file the library must leave out of its walks, or empty.
+std::string Prefix(const std::string& archivePath, const std::string& baseDirectory, const std::string& keptOut)
 {
-    return "a -rxa1 " + QuoteIfBlank(archivePath) + "  " + QuoteIfBlank(baseDirectory) + " ";
+    std::string exclude = keptOut.empty() ? "" : "-e " + QuoteIfBlank(keptOut) + " ";
+    return "a -rxa1 " + exclude + QuoteIfBlank(archivePath) + "  " + QuoteIfBlank(baseDirectory) + " ";
 }
 
 }  // namespace
@@ -338,6 +340,7 @@ void LeaveOutMembersThatMeet(const FileLookup& lookup, const std::vector<BaseGro
 // (a folder with its trailing backslash), in the order of their names. Sent
 // on as a pattern it would match in every folder below as well, since every
 // command recurses. A pattern too long to search for stays, to be refused.
+// A pattern that matches nothing stays, to be found missing in its turn.
 std::vector<std::string> NamedPaths(const FileLookup& lookup, const std::vector<std::string>& paths)
 {
     std::vector<std::string> named;
@@ -348,6 +351,8 @@ std::vector<std::string> NamedPaths(const FileLookup& lookup, const std::vector<
             continue;
         }
         std::vector<FoundEntry> matches = lookup.FindAll(given);
+        if (matches.empty())
+            named.push_back(given);
         std::sort(matches.begin(), matches.end(),
                   [](const FoundEntry& a, const FoundEntry& b) { return a.longName < b.longName; });
         for (const FoundEntry& match : matches)
@@ -359,24 +364,39 @@ std::vector<std::string> NamedPaths(const FileLookup& lookup, const std::vector<
 }  // namespace
 
 ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archive,
-                              const std::vector<std::string>& paths)
+                              const std::vector<std::string>& paths, const std::string& replaced)
 {
     ArchiveJobPlan plan;
     std::vector<PlannedMember> members;
     std::vector<MemberFolder> folders;
     std::map<std::string, size_t, std::less<>> folderIndex;
+    // The replaced archive by its long names, keyed as members are, so that
+    // any spelling of it or of a folder above it is recognised.
+    std::string replacedKey;
+    if (!replaced.empty() && !HasWildcard(replaced) && PathExists(lookup, replaced))
+        replacedKey = Key(ExpandLongPath(lookup, replaced));
+    bool keepReplacedOut = false;
     for (const std::string& given : NamedPaths(lookup, paths)) {
         if (given.size() > kMaxPathBytes) {
             plan.problems.push_back("パスが長すぎます: " + given);
             continue;
         }
-        if (!PathExists(lookup, given))
+        if (!PathExists(lookup, given)) {
+            plan.notFound.push_back(given);
             continue;
+        }
         std::string expanded = ExpandLongPath(lookup, given);
         // Expansion fails where a component cannot be searched for (the share
         // of a network path); the path as given still names the file.
         if (expanded.empty())
             expanded = given;
+        if (!replacedKey.empty()) {
+            std::string key = Key(expanded);
+            if (key == replacedKey)
+                continue;
+            if (EndsWithSeparator(key) && replacedKey.starts_with(key))
+                keepReplacedOut = true;
+        }
         PlannedMember m;
         m.given = given;
         m.isFolder = EndsWithSeparator(expanded);
@@ -397,15 +417,16 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
             std::string expanded = ExpandLongPath(lookup, paths.front());
             base = ParentDirectoryOf(expanded.empty() ? paths.front() : expanded);
         }
-        plan.commands.push_back(Prefix(archive, base));
+        plan.commands.push_back(Prefix(archive, base, {}));
         return plan;
     }
 
     std::vector<BaseGroup> groups = GroupUnderCommonBases(folders, members);
     LeaveOutMembersThatMeet(lookup, groups, members, plan.problems);
 
+    const std::string keptOut = keepReplacedOut ? replaced : std::string();
     for (const BaseGroup& group : groups) {
-        std::string command = Prefix(archive, group.base);
+        std::string command = Prefix(archive, group.base, keptOut);
         size_t membersInBatch = 0;
         for (size_t i : group.members) {
             if (members[i].leftOut)
@@ -413,7 +434,7 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
             std::string member = QuoteIfBlank(members[i].text);
             if (membersInBatch > 0 && command.size() + member.size() + 2 > kCommandSize) {
                 plan.commands.push_back(command);
-                command = Prefix(archive, group.base);
+                command = Prefix(archive, group.base, keptOut);
                 membersInBatch = 0;
             }
             command += " " + member;
@@ -431,17 +452,14 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
 ArchiveJobResult RunPlannedJob(const ArchiveJobPlan& plan, const ArchiverCall& call)
 {
     std::string failure;
-    for (const std::string& command : plan.commands) {
-        ArchiverResult result = call(command);
+    // A refused path fails the job whatever the calls do: none is made.
+    for (size_t i = 0; plan.problems.empty() && i < plan.commands.size(); ++i) {
+        ArchiverResult result = call(plan.commands[i]);
         if (result.code == UNLHA_OK)
             continue;
-        if (failure.empty()) {
-            failure = !result.output.empty()
-                          ? result.output
-                          : "圧縮ライブラリがエラー " + std::to_string(result.code) + " を返しました。";
-        }
-        if (result.code == UNLHA_ERROR_CANCELLED)
-            break;
+        failure = !result.output.empty() ? result.output
+                                         : "圧縮ライブラリがエラー " + std::to_string(result.code) + " を返しました。";
+        break;
     }
 
     std::vector<std::string> lines = plan.problems;
@@ -454,7 +472,38 @@ ArchiveJobResult RunPlannedJob(const ArchiveJobPlan& plan, const ArchiverCall& c
     result.succeeded = lines.empty();
     for (const std::string& line : lines)
         result.message += (result.message.empty() ? "" : "\r\n") + line;
+    result.notice = NotFoundNotice(plan.notFound);
     return result;
+}
+
+std::string NotFoundNotice(const std::vector<std::string>& notFound)
+{
+    if (notFound.empty())
+        return {};
+    std::string text = "次のパスは見つからないため圧縮していません (" + std::to_string(notFound.size()) + " 件):";
+    for (size_t i = 0; i < notFound.size() && i < kNotFoundShown; ++i)
+        text += "\r\n" + notFound[i];
+    if (notFound.size() > kNotFoundShown)
+        text += "\r\nほか " + std::to_string(notFound.size() - kNotFoundShown) + " 件";
+    return text;
+}
+
+std::string ReplacePath(const std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return text;
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, from.size(), from) == 0) {
+            out += to;
+            i += from.size();
+        } else {
+            size_t n = path::CharLength(text, i);
+            out.append(text, i, n);
+            i += n;
+        }
+    }
+    return out;
 }
 
 }  // namespace archive

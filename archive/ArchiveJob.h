@@ -2,6 +2,8 @@
 // command texts handed to the archiver library, one per batch.
 //
 // A command reads  a -rxa1 ARCHIVE  BASE\  member member ...
+// (a -rxa1 -e KEPT-OUT ARCHIVE ... when a folder of the job holds the archive
+// the job replaces, so that the library's walk leaves that file out)
 // where every member is named relative to BASE: a file by its name with its
 // extension, a folder by its name followed by \*.*, each behind the folders
 // that lie between BASE and it (Sub\Report.txt, Sub\Old.Files\*.*) when the
@@ -70,6 +72,9 @@ struct ArchiveJobPlan {
     // long for the ANSI file functions, a path whose stored name a path from
     // another drive takes).
     std::vector<std::string> problems;
+    // Paths named that do not exist, and patterns that match nothing, as
+    // given, in order: skipped, and named in the report.
+    std::vector<std::string> notFound;
 };
 
 // Works out the batches for archive and paths. A path whose last component
@@ -84,8 +89,14 @@ struct ArchiveJobPlan {
 // batches, in the order the roots first appear, and a path that would be
 // stored under a name a path of an earlier root takes is left out and named in
 // the problems.
+//
+// replaced is the archive the job's own archive will replace (the one the
+// settings name). It is never a member: named outright or matched by a
+// pattern it is left out, and when a folder of the job holds it, every
+// command keeps it out with -e, so that ordinary commands stay as they were.
+// Empty, or a file that does not exist: nothing to keep out.
 ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archive,
-                              const std::vector<std::string>& paths);
+                              const std::vector<std::string>& paths, const std::string& replaced = {});
 
 // What one call of the archiver library returned.
 struct ArchiverResult {
@@ -97,16 +108,29 @@ struct ArchiverResult {
 struct ArchiveJobResult {
     bool succeeded = false;
     std::string message;  // why not, Shift-JIS; empty on success
+    // What the report adds either way: the paths that were not found (the
+    // first few, and how many in all); empty when every path was.
+    std::string notice;
 };
 
 using ArchiverCall = std::function<ArchiverResult(const std::string& command)>;
 
-// Sends the plan's commands in order. A failed call does not stop the job (the
-// library leaves the archive as it was, so later batches still add theirs), but
-// a cancelled one does: the user asked for the whole job to stop. The job
-// succeeds only when every call did, at least one member was archived and no
-// path was refused.
+// Sends the plan's commands in order until one fails (a cancelled call
+// included): the job is all or nothing, so nothing after it could help, and
+// its message, which names the file and the cause, is the one to read. The
+// job succeeds only when every call did, at least one member was archived and
+// no path was refused; with a refused path no call is made at all.
 ArchiveJobResult RunPlannedJob(const ArchiveJobPlan& plan, const ArchiverCall& call);
+
+inline constexpr size_t kNotFoundShown = 5;  // paths the report names before it only counts
+
+// The report's lines on paths that were not found; empty when there are none.
+std::string NotFoundNotice(const std::vector<std::string>& notFound);
+
+// text with every whole-character occurrence of from replaced by to: the
+// library names the archive of its command, which for a job is the job's own
+// file, while the user knows only the archive it replaces.
+std::string ReplacePath(const std::string& text, const std::string& from, const std::string& to);
 
 }  // namespace archive
 

@@ -1,5 +1,6 @@
 #include "archive/ArchiverBinding.h"
 
+#include "archive/JobArchiveFile.h"
 #include "common/AnsiText.h"
 #include "common/PathSplit.h"
 #include "unlha32/include/unlha32.h"
@@ -365,10 +366,12 @@ ArchiverResult RunArchiver(HWND owner, const std::string& command)
     return result;
 }
 
-ArchiveJobResult RunArchiveJob(HWND owner, const std::string& archivePath, const std::vector<std::string>& paths,
+ArchiveJobResult RunArchiveJob(HWND owner, const std::string& arcFile, const std::vector<std::string>& paths,
                                JobProgress& progress)
 {
     const std::atomic<bool>& stop = progress.CancelFlag();
+    // Removed again, whatever happens, unless it took the archive's place.
+    JobArchiveFile jobArchive(arcFile);
     ArchiveJobPlan plan;
     std::vector<JobCounts> perCall;
     JobCounts total;
@@ -376,7 +379,7 @@ ArchiveJobResult RunArchiveJob(HWND owner, const std::string& archivePath, const
         // The listings go before the first call: the library's buffers need
         // the room more than answers nobody will ask for again.
         FolderListings listings;
-        plan = PlanArchiveJob(Win32FileLookup(listings, stop), archivePath, paths);
+        plan = PlanArchiveJob(Win32FileLookup(listings, stop), jobArchive.Path(), paths, arcFile);
         for (const std::string& command : plan.commands) {
             perCall.push_back(CountCommand(listings, command, stop));
             total += perCall.back();
@@ -393,12 +396,19 @@ ArchiveJobResult RunArchiveJob(HWND owner, const std::string& archivePath, const
         ++next;
         ArchiverResult called = RunArchiver(owner, command);
         progress.EndCall();
+        called.output = ReplacePath(called.output, jobArchive.Path(), arcFile);
         return called;
     });
     // A cancel during planning leaves nothing to archive, which is not what
     // the user should read.
     if (!result.succeeded && progress.Cancelled())
         result.message = kCancelledMessage;
+    if (result.succeeded) {
+        if (std::optional<std::string> failure = jobArchive.PutInPlace()) {
+            result.succeeded = false;
+            result.message = *failure;
+        }
+    }
     return result;
 }
 

@@ -16,10 +16,13 @@ namespace archive {
 ArchiverResult RunArchiver(HWND owner, const std::string& command);
 
 // The whole job on the calling thread: the plan, the count of what it packs,
-// then one call per command, reporting into progress and stopping once it is
-// cancelled. The caller deletes the old archive first, and runs this on a
-// worker thread while its window shows progress.
-ArchiveJobResult RunArchiveJob(HWND owner, const std::string& archivePath, const std::vector<std::string>& paths,
+// then one call per command into the job's own archive beside arcFile
+// (archive/JobArchive.h), reporting into progress and stopping at the first
+// failed or cancelled call; only when every call succeeded does the job's
+// archive replace arcFile, in one step. Otherwise arcFile is as it was and the
+// job's file is gone. The caller runs this on a worker thread while its
+// window shows progress.
+ArchiveJobResult RunArchiveJob(HWND owner, const std::string& arcFile, const std::vector<std::string>& paths,
                                JobProgress& progress);
 
 }  // namespace archive

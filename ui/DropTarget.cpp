@@ -90,8 +90,13 @@ void TFormMain::ArchiveListedFiles()
                                unrepresentable);
     } else {
         ArchiveJobResult result = RunArchiveJob(Handle(), ArcFile, paths);
+        // A drop that worked says nothing, unless a dropped path was gone by
+        // the time the job looked for it: the archive lacks it, and the user
+        // must not think otherwise.
         if (!result.succeeded)
-            ShowArchiveFailure(Handle(), ArcFile, result.message);
+            ShowArchiveFailure(Handle(), ArcFile, result.message, result.notice);
+        else if (!result.notice.empty())
+            ShowArchiveCreated(Handle(), ArcFile, result.notice);
     }
 
     if (AutoExitEndsAfterDrop(AutoExit))

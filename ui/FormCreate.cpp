@@ -50,9 +50,9 @@ void TFormMain::RunFromCommandLine(const std::vector<std::string>& arguments)
     HWND window = Handle();
     ArchiveJobResult result = RunArchiveJob(window, ArcFile, paths);
     if (result.succeeded) {
-        ShowArchiveCreated(window, ArcFile);
+        ShowArchiveCreated(window, ArcFile, result.notice);
         EndProgram(ProgramEnd::ArchiveCreated);
     }
-    ShowArchiveFailure(window, ArcFile, result.message);
+    ShowArchiveFailure(window, ArcFile, result.message, result.notice);
     EndProgram(ProgramEnd::ArchiveFailed);
 }

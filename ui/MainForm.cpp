@@ -96,11 +96,7 @@ ArchiveJobResult TFormMain::RunArchiveJob(HWND window, const std::string& archiv
                                           const std::vector<std::string>& paths)
 {
     if (archivePath.empty())
-        return ArchiveJobResult{false, "圧縮ファイル名が設定されていません。"};
-    // The archive is made anew, so the library must not find the old one to
-    // add to. A missing one is fine; one that cannot be deleted (read-only,
-    // locked, no access) the library cannot replace either, and it says so.
-    DeleteFileA(archivePath.c_str());
+        return ArchiveJobResult{false, "圧縮ファイル名が設定されていません。", {}};
 
     struct JobFlag {
         bool& flag;

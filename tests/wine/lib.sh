@@ -117,8 +117,28 @@ use_recorder() {
   cp "$SORVANI_WIN_BUILD/recorder/UNLHA32.DLL" "$1/UNLHA32.DLL"
 }
 
-# The recorded commands, in UTF-8, one per line.
-recorded_commands() { [ -f "$1/UNLHA32.log" ] && sjis_to_utf8 <"$1/UNLHA32.log"; }
+# The recorded commands, in UTF-8, one per line, as they were sent.
+recorded_commands_raw() { [ -f "$1/UNLHA32.log" ] && sjis_to_utf8 <"$1/UNLHA32.log"; }
+
+# The recorded commands with the job's own archive (~sorvani-*.lzh beside
+# ARC_FILE, which the job writes and then puts in ARC_FILE's place) written as
+# ARC_FILE of DIR's settings, quoted as the job quotes it: what the commands
+# do to the archive, comparable across runs.
+recorded_commands() {
+  local arc
+  arc=$([ -f "$1/Sorvani.ini" ] && read_settings "$1" | sed -n 's/^ARC_FILE=//p')
+  recorded_commands_raw "$1" | python3 -c '
+import re, sys
+arc = sys.argv[1]
+if not arc:
+    sys.stdout.write(sys.stdin.read()); sys.exit()
+folder = arc[:arc.rfind("\\") + 1]
+job = re.compile(r"\"?" + re.escape(folder) + r"~sorvani-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+\.lzh\"?")
+shown = "\"" + arc + "\"" if " " in arc else arc
+for line in sys.stdin:
+    sys.stdout.write(job.sub(lambda m: shown, line, count=1))
+' "$arc"
+}
 
 # write_settings DIR ARC_FILE [AUTO_EXIT]: Sorvani.ini in Shift-JIS with CRLF.
 write_settings() {

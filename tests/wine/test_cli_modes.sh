@@ -25,9 +25,9 @@ driver window || fail "no window without arguments"
 driver close
 wait_program; check_eq "exit status after close" 0 $?
 
-# Arguments none of which exists: the old archive is still deleted, the
-# archiver still sees one call, but the box says the archive was NOT made and
-# the exit status is 1.
+# Arguments none of which exists: the archiver still sees one call, but the
+# box says the archive was NOT made, names the paths, and the exit status is
+# 1; the old archive stays as it was.
 D=$(case_dir cli_none_exist)
 use_recorder "$D"
 W=$(winpath "$D")
@@ -35,10 +35,37 @@ printf 'old archive' >"$D/arc.lzh"
 write_settings "$D" "$W\\arc.lzh"
 start_program "$D" "$W\\gone.txt" "$W\\also gone.txt"
 check_eq "error box" "圧縮ファイル $W\\arc.lzhを作成できませんでした。
-圧縮するファイルが見つかりません。" "$(driver msgbox エラー | sjis_to_utf8 | tr -d '\r')"
+圧縮するファイルが見つかりません。
+次のパスは見つからないため圧縮していません (2 件):
+$W\\gone.txt
+$W\\also gone.txt" "$(driver msgbox エラー | sjis_to_utf8 | tr -d '\r')"
 wait_program; check_eq "exit status" 1 $?
 check_eq "one prefix-only call" "a -rxa1 $W\\arc.lzh  $W\\ " "$(recorded_commands "$D")"
-[ -e "$D/arc.lzh" ] && fail "the old archive was not deleted"
+check_eq "the old archive kept" "old archive" "$(cat "$D/arc.lzh")"
+check_eq "nothing left beside it" "arc.lzh" "$(ls "$D" | grep -v -e '^Sorvani' -e '^UNLHA32')"
+
+# Some arguments missing (a typo, a device name, a pattern that matches
+# nothing): the archive of the others is made, the report names every missing
+# one (the first five, then how many more; a device by the name the system
+# gives it), exit status 0.
+D=$(case_dir cli_some_missing)
+W=$(winpath "$D")
+mkdir -p "$D/in"
+printf 'plain' >"$D/in/plain.txt"
+write_settings "$D" "$W\\arc.lzh"
+missing=("$W\\in\\typo.txt" "$W\\in\\NUL" "$W\\in\\CON" "$W\\in\\*.doc" "$W\\gone\\x.txt" "$W\\in\\typo2.txt"
+  "$W\\in\\typo3.txt")
+start_program "$D" "$W\\in\\plain.txt" "${missing[@]}"
+check_eq "report box names what is missing" "圧縮ファイル $W\\arc.lzhを作成しました。
+次のパスは見つからないため圧縮していません (7 件):
+${missing[0]}
+\\\\.\\NUL
+\\\\.\\CON
+${missing[3]}
+${missing[4]}
+ほか 2 件" "$(driver msgbox 情報 | sjis_to_utf8 | tr -d '\r')"
+wait_program; check_eq "exit status" 0 $?
+check_eq "the others archived" "plain.txt" "$(archive_names "$D/arc.lzh")"
 
 # The archiver fails (the recorder returns an error): error box with its
 # message, exit status 1, no success report.

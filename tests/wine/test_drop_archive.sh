@@ -14,7 +14,7 @@ until_true() {
     sleep 0.1
   done
 }
-calls_are() { [ "$(recorded_commands "$1" | wc -l)" -ge "$2" ]; }
+calls_are() { [ "$(recorded_commands_raw "$1" | wc -l)" -ge "$2" ]; }
 listed_count() { [ "$(driver ui-list | wc -l)" -eq "$1" ]; }
 
 # Three files dropped in an unsorted order: the list sorted by text, one call

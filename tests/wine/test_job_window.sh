@@ -14,10 +14,8 @@ until_true() { # until_true SECONDS CMD...
     sleep 0.1
   done
 }
-calls_at_least() { [ "$(recorded_commands "$1" | wc -l)" -ge "$2" ]; }
+calls_at_least() { [ "$(recorded_commands_raw "$1" | wc -l)" -ge "$2" ]; }
 field() { tr -d '\r' | grep "^$1=" | cut -d= -f2-; }
-# The stored names of a recorded command's members, one per line.
-members_of() { sed -e 's/^a -rxa1 [^ ]*  [^ ]* //' | tr ' ' '\n' | tr -d '"' | grep -v '^$'; }
 
 # --- A many-batch drop: the first call takes a second, so the window (after
 # half a second) comes during it; the others 400 ms.
@@ -69,10 +67,11 @@ driver close
 wait_program; check_eq "exit status after close" 0 $?
 
 # --- Cancel in the third of many slow calls: with the hook the stand-in hears
-# it within its 20 s call and the archive keeps the first two batches; without
-# the hook the call runs out (1.5 s) and the archive keeps three.
-for variant in recorder:2 recorder-plain:3; do
-  dll=${variant%:*} kept=${variant#*:}
+# it within its 20 s call; without the hook the call runs out (5 s, longer
+# than a busy machine takes to start the driver that presses キャンセル) and
+# the job stops after it. Either way the batches written before are thrown
+# away with the job's own archive: there was no archive, and there is none.
+for dll in recorder recorder-plain; do
   D=$(case_dir "job_cancel_$dll")
   use_recorder "$D"
   cp "$SORVANI_WIN_BUILD/$dll/UNLHA32.DLL" "$D/UNLHA32.DLL"
@@ -81,7 +80,7 @@ for variant in recorder:2 recorder-plain:3; do
   many_files "$D/in" "$W\\in" 60
   write_settings "$D" "$W\\arc.lzh" OFF
   # The first call is long enough for the window to come during it.
-  if [ "$dll" = recorder ]; then delays="1000 300 20000"; else delays="1000 300 1500"; fi
+  if [ "$dll" = recorder ]; then delays="1000 300 20000"; else delays="1000 300 5000"; fi
   UNLHA_RECORD_DELAY_MS=$delays start_program "$D"
   driver window || fail "$dll: no window"
   driver drop "${MANY_ARGS[@]}"
@@ -96,9 +95,8 @@ for variant in recorder:2 recorder-plain:3; do
   check_eq "$dll: one window" "1" "$(field windows <"$D/watch.txt")"
   check_eq "$dll: the bar advanced by batches" "1" "$(field bar-moved <"$D/watch.txt")"
   check_eq "$dll: no batch after the cancelled one" "3" "$(recorded_commands "$D" | wc -l)"
-  check_eq "$dll: the archive as the batches before the cancel left it" \
-    "$(recorded_commands "$D" | head -"$kept" | members_of | sort)" "$(archive_names "$D/arc.lzh")"
-  check_eq "$dll: no temporary file left" "" "$(ls "$D" | grep '\.tmp$')"
+  [ -e "$D/arc.lzh" ] && fail "$dll: an archive was left after the cancel"
+  check_eq "$dll: no file of the job left" "" "$(ls "$D" | grep -e '\.tmp$' -e '^~sorvani-')"
   driver window 500 || fail "$dll: the program ended after a cancel with OFF"
   driver close
   wait_program; check_eq "$dll: exit status after close" 0 $?

@@ -2,11 +2,14 @@
 # A kill at any moment of writing leaves the archive path with nothing or
 # with an archive that tests clean and holds only whole members, and the next
 # call and the next run succeed. Killed: command-line runs of Sorvani.exe
-# (several batches of large and small members: the first batch writes a new
-# archive through the temporary file, the later ones append in place) at
-# seven moments spread over a run, and single Unlha calls through the driver
-# at three chosen moments (halfway through an append, after a whole large
-# member of one, halfway through a rewrite).
+# (several batches of large and small members into the job's own archive
+# beside ARC_FILE: the first batch writes it through the library's temporary
+# file, the later ones append in place) at seven moments spread over a run,
+# after each of which ARC_FILE is byte for byte what it was (or, killed after
+# the job put its archive in place, the new archive whole) and nothing but
+# the job's leftovers lies beside it, which the next run removes; and single
+# Unlha calls through the driver at three chosen moments (halfway through an
+# append, after a whole large member of one, halfway through a rewrite).
 source "$(dirname "$0")/lib.sh"
 
 D=$(case_dir kill_safety)
@@ -91,7 +94,7 @@ next_call() {
     "$(names "$ARC")"
   read -r end size < <(end_state "$ARC")
   check_eq "$what: nothing after the end marker" "$((end + 1))" "$size"
-  check_eq "$what: no temporary file left" "" "$(ls "$D" | grep '\.tmp$')"
+  check_eq "$what: no temporary file left" "" "$(ls "$D" | grep -v '^~sorvani-' | grep '\.tmp$')"
 }
 
 # A whole run first: how long one takes, and that it succeeds.
@@ -104,14 +107,30 @@ wait_program 60; check_eq "whole run: exit status" 0 $?
 same_tree "whole run" "$D/in" "$ARC"
 echo "one run takes $RUN_MS ms"
 
+# A run killed after its replace leaves its new archive: the whole run's
+# members, tested clean (its bytes differ by the files' last access times).
+WHOLE=$(names "$ARC")
+LEFTOVERS=0
 for i in 1 2 3 4 5 6 7; do
   at=$((RUN_MS * i / 8))
+  before=$(md5sum <"$ARC")
   start_program "$D" "${ARGS[@]}"
   sleep "$(printf '%d.%03d' $((at / 1000)) $((at % 1000)))"
   kill_wine "$PROGRAM_PID"
-  check_killed "run killed after $at ms"
+  now=$(md5sum <"$ARC")
+  if [ "$now" = "$before" ]; then
+    echo "ok: run killed after $at ms: the archive byte for byte as before"
+  elif [ "$(names "$ARC")" = "$WHOLE" ] && lhasa t "$ARC" >/dev/null 2>&1; then
+    echo "ok: run killed after $at ms, after the job's replace: the new archive whole"
+  else
+    fail "run killed after $at ms: the archive is neither the previous one nor the new one"
+  fi
+  check_eq "run killed after $at ms: nothing but the job's own files beside it" "" \
+    "$(ls "$D" | grep -v -x -e arc.lzh -e in -e extra -e Sorvani.exe -e Sorvani.ini -e UNLHA32.DLL -e '~sorvani-.*')"
+  ls "$D" | grep -q '^~sorvani-' && LEFTOVERS=$((LEFTOVERS + 1))
   next_call "run killed after $at ms"
 done
+[ "$LEFTOVERS" -ge 1 ] || fail "no killed run left a file of its job: the moments need retuning"
 
 # unlha_in_background COMMAND: one call through the driver; CALL_PID is the
 # Wine process.
@@ -176,8 +195,7 @@ check_eq "rewrite killed: archive byte for byte" "$before" "$(md5sum <"$ARC")"
 check_eq "rewrite killed: its temporary file is left" 1 "$(ls "$D" | grep -c '\.tmp$')"
 next_call "rewrite killed"
 
-# The kills over the runs met both states, or the moments need retuning.
-echo "killed runs: $NOTHING left no archive, $TRAILING had bytes after the end marker"
+echo "killed runs: $LEFTOVERS of 7 left files of their job; killed calls: $TRAILING had bytes after the end marker"
 
 # And a run after all of that.
 start_program "$D" "${ARGS[@]}"
@@ -186,6 +204,7 @@ check_eq "last run: report box" "圧縮ファイル $W\\arc.lzhを作成しま�
 wait_program 60; check_eq "last run: exit status" 0 $?
 same_tree "last run" "$D/in" "$ARC"
 check_eq "last run: no temporary file left" "" "$(ls "$D" | grep '\.tmp$')"
+check_eq "last run: the killed jobs' files removed" "" "$(ls "$D" | grep '^~sorvani-')"
 
 rm -f "$D"/in/big_*.txt
 finish

@@ -26,8 +26,8 @@ check_eq "archive members" "$(printf '%s\n' A/Sub/ A/Sub/Empty/ A/Sub/deep.txt A
 same_tree "two files of one name" "$D/in" "$D/arc.lzh"
 
 # One file on C:, one of the same name on Z: (Wine's drive for /): two bases,
-# and the second would replace the first. The run fails and names both; the
-# archive keeps the first.
+# and the second would replace the first. The run fails and names both, and
+# sends nothing: there was no archive, and there is none.
 D=$(case_dir same_names_drives)
 W=$(winpath "$D")
 Z="$SORVANI_WINE_STATE/same_names_z"
@@ -46,9 +46,8 @@ case "$box" in
   *"同じ名前で格納されるため圧縮していません: $ZW\\same.txt ($W\\in\\same.txt と同じ名前)"*) echo "ok: both files named" ;;
   *) fail "both files named: $box" ;;
 esac
-check_eq "archive members" "same.txt" "$(archive_names "$D/arc.lzh")"
-mkdir -p "$D/expected" && cp "$D/in/same.txt" "$D/expected/"
-same_tree "the first file kept" "$D/expected" "$D/arc.lzh"
+[ -e "$D/arc.lzh" ] && fail "an archive was left"
+check_eq "no file of the job left" "" "$(ls "$D" | grep '^~sorvani-')"
 rm -rf "$Z"
 
 finish

@@ -219,7 +219,7 @@ void ArchiveWriter::CheckWritten(std::unique_lock<std::mutex>& lock, size_t inde
         switch (check_->CheckMember(w, thread, [this] { return shared_->UserCancelled(); })) {
         case CheckResult::Ok: break;
         case CheckResult::Stopped: s = message::Cancelled(); break;
-        default: s = message::VerifyFailed(w.storedPath); break;
+        default: s = message::VerifyFailed(w.member->source); break;
         }
     } catch (...) {
         error = std::current_exception();
@@ -317,7 +317,7 @@ std::unique_ptr<ArchiveWriter::Ahead> ArchiveWriter::PackAhead(Slot& slot, PackS
         auto ahead = std::make_unique<Ahead>();
         MemorySink sink(m.info.size);
         MemberPacker packer(m, slot.tally, *shared_, scratch);
-        if (!packer.Compress(*in, sink, ahead->packed).Ok())
+        if (!packer.Compress(*in, sink, ahead->packed).Ok() || !StillAsMeasured(fs_, m).Ok())
             return nullptr;
         if (ahead->packed.compressed)
             ahead->data = std::move(sink.bytes);
@@ -420,8 +420,10 @@ Status ArchiveWriter::PackInTurn(const NewMember& m, Slot& slot, PackScratch& sc
     // Compressed ahead and found not smaller: only storing is left.
     if (!slot.ahead) {
         uint64_t dataAt = out_.Position();
-        if (Status s = packer.Compress(*in, sink, packed); !s.Ok() || packed.compressed)
+        if (Status s = packer.Compress(*in, sink, packed); !s.Ok())
             return s;
+        if (packed.compressed)
+            return StillAsMeasured(fs_, m);
         // Not smaller: store the bytes as they are over whatever was written.
         if (IoError e = out_.Seek(dataAt); e != IoError::None)
             return WriteFailure(e);
@@ -430,7 +432,10 @@ Status ArchiveWriter::PackInTurn(const NewMember& m, Slot& slot, PackScratch& sc
         if (in->Seek(0) != IoError::None)
             return message::CannotRead(m.source);
     }
-    return packer.Store(*in, sink, packed);
+    if (Status s = packer.Store(*in, sink, packed); !s.Ok())
+        return s;
+    // Asked while the file is still open, so it is the file that was read.
+    return StillAsMeasured(fs_, m);
 }
 
 Status ArchiveWriter::PutEndMarker()

@@ -60,6 +60,8 @@ Collector::Collector(FileSystem& fs, const CodePage& cp, const Command& command,
     size_t nameAt = NameOffset(cp, archivePath);
     archiveFolderKey_ = FoldCase(cp, archivePath.substr(0, nameAt));
     temporaryPrefixKey_ = FoldCase(cp, TemporaryPrefix(archivePath.substr(nameAt)));
+    for (const std::string& path : command.excluded)
+        excludedKeys_.insert(FoldCase(cp, fs.FullPath(path)));
 }
 
 Status Collector::Collect(const std::string& baseFull, const std::string& member)
@@ -67,13 +69,25 @@ Status Collector::Collect(const std::string& baseFull, const std::string& member
     bool matched = false;
     Status s = CollectOne(baseFull, member, matched);
     if (s.Ok() && !matched)
-        return message::NoFile(member);
+        return NotFound(Resolve(baseFull, member));
     return s;
+}
+
+std::string Collector::Resolve(const std::string& baseFull, const std::string& member) const
+{
+    return IsAbsolutePath(member) ? member : JoinPath(cp_, baseFull, member);
+}
+
+// Named by its full path: a member token is relative to a base folder the
+// user never saw, so its own text would not tell which file is missing.
+Status Collector::NotFound(const std::string& path)
+{
+    return message::NoFile(fs_.FullPath(path));
 }
 
 Status Collector::CollectOne(const std::string& baseFull, const std::string& member, bool& matched)
 {
-    std::string joined = IsAbsolutePath(member) ? member : JoinPath(cp_, baseFull, member);
+    std::string joined = Resolve(baseFull, member);
     std::vector<std::string> stored = SafeComponents(cp_, member);
     size_t nameAt = std::max(NameOffset(cp_, member), DriveLength(member));
     std::string last = member.substr(nameAt);
@@ -82,11 +96,11 @@ Status Collector::CollectOne(const std::string& baseFull, const std::string& mem
         // The wildcard applies to names inside one folder; everything
         // before it must name that folder.
         if (HasWildcard(member.substr(0, nameAt)))
-            return message::NoFile(member);
+            return NotFound(joined);
         std::string folder = fs_.FullPath(joined.substr(0, std::max(NameOffset(cp_, joined), DriveLength(joined))));
         FileInfo info;
         if (fs_.Stat(folder, info) != IoError::None || !info.isFolder)
-            return message::NoFile(member);
+            return NotFound(joined);
         stored.pop_back();
         bool matchAll = last == "*" || last == "*.*";
         if (matchAll && command_.recurse && command_.relativePaths && !stored.empty()) {
@@ -102,7 +116,7 @@ Status Collector::CollectOne(const std::string& baseFull, const std::string& mem
     FileInfo info;
     IoError e = fs_.Stat(source, info);
     if (e == IoError::NotFound)
-        return message::NoFile(member);
+        return message::NoFile(source);
     if (e != IoError::None)
         return ReadFailure(e, source);
     // A file named outright is taken even when hidden: it was asked for.
@@ -166,10 +180,16 @@ bool Collector::IsOwnFile(const std::string& path) const
            name.starts_with(temporaryPrefixKey_) && name.ends_with(".tmp");
 }
 
+bool Collector::IsExcluded(const std::string& path) const
+{
+    return !excludedKeys_.empty() && excludedKeys_.contains(FoldCase(cp_, path));
+}
+
 Status Collector::Add(const std::string& source, std::vector<std::string> stored, const FileInfo& info, bool& matched)
 {
+    // Found, so not missing, even when it is not taken.
     matched = true;
-    if (IsOwnFile(source))
+    if (IsOwnFile(source) || IsExcluded(source))
         return {};
     if (!command_.relativePaths && !stored.empty()) {
         // Without -x only file names are stored, and folders not at all.

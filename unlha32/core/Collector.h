@@ -11,6 +11,7 @@
 #include "Status.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,10 @@ private:
     Status CollectOne(const std::string& baseFull, const std::string& member, bool& matched);
     Status Walk(const std::string& folder, const std::vector<std::string>& stored, const std::string& pattern,
                 bool& matched);
+    std::string Resolve(const std::string& baseFull, const std::string& member) const;
+    Status NotFound(const std::string& path);
     bool IsOwnFile(const std::string& path) const;
+    bool IsExcluded(const std::string& path) const;
     Status Add(const std::string& source, std::vector<std::string> stored, const FileInfo& info, bool& matched);
 
     FileSystem& fs_;
@@ -61,6 +65,7 @@ private:
     std::string archiveKey_;
     std::string archiveFolderKey_;
     std::string temporaryPrefixKey_;
+    std::set<std::string> excludedKeys_;  // full paths of -e, folded
     std::vector<NewMember> members_;
     std::map<std::string, size_t> index_;
 };

@@ -77,9 +77,20 @@ Status ParseCommand(const CodePage& cp, std::string_view text, Command& out)
         return message::UnknownCommand(tokens[0].text);
 
     size_t i = 1;
-    for (; i < tokens.size() && !tokens[i].quoted && tokens[i].text.starts_with('-'); ++i)
+    for (; i < tokens.size() && !tokens[i].quoted && tokens[i].text.starts_with('-'); ++i) {
+        // The path of -e is a token of its own, so that it may hold blanks
+        // (quoted) and start with anything, a dash included.
+        if (tokens[i].text == "-e" || tokens[i].text == "-E") {
+            if (++i == tokens.size())
+                return message::ExcludeWithoutPath();
+            if (tokens[i].text.empty())
+                return message::EmptyName();
+            out.excluded.push_back(tokens[i].text);
+            continue;
+        }
         if (Status s = ApplySwitches(tokens[i].text, out); !s.Ok())
             return s;
+    }
 
     if (i == tokens.size() || tokens[i].text.empty())
         return message::NoArchiveName();

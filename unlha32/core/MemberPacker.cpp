@@ -79,6 +79,19 @@ Status FileSink::Failure() const
     return error_ == IoError::None ? Status{} : WriteFailure(error_, archivePath_);
 }
 
+Status StillAsMeasured(FileSystem& fs, const NewMember& member)
+{
+    FileInfo now;
+    IoError e = fs.Stat(member.source, now);
+    if (e == IoError::NotFound)
+        return message::ChangedWhileRead(member.source);
+    if (e != IoError::None)
+        return ReadFailure(e, member.source);
+    if (now.size != member.info.size || now.times.lastWrite != member.info.times.lastWrite)
+        return message::ChangedWhileRead(member.source);
+    return {};
+}
+
 Status MemberPacker::Compress(InputFile& in, DataSink& sink, Packed& packed)
 {
     packed = {};
@@ -94,8 +107,10 @@ Status MemberPacker::Compress(InputFile& in, DataSink& sink, Packed& packed)
     });
     if (!r.status.Ok())
         return r.status;
-    // A file that grew or shrank since it was measured is packed as it is
-    // now; whatever happened, -lh5- must come out smaller.
+    // Read to its end (the encoder did not give up first): it must have given
+    // exactly the bytes it was measured with.
+    if (going && r.size != member_.info.size)
+        return message::ChangedWhileRead(member_.source);
     bool compressed = going && !sink.Failed() && encoder.Finish() && encoder.PackedSize() < r.size;
     if (sink.Failed())
         return sink.Failure();
@@ -115,13 +130,15 @@ Status MemberPacker::Store(InputFile& in, DataSink& sink, Packed& packed)
         return r.status;
     if (sink.Failed())
         return sink.Failure();
+    if (r.size != member_.info.size)
+        return message::ChangedWhileRead(member_.source);
     packed = {false, r.size, r.size, r.crc};
     return {};
 }
 
 // Reads the file from where it stands to its end, or until take returns
-// false, handing each chunk to take. Refuses a member the format cannot hold
-// and looks at the stop flag after every chunk.
+// false, handing each chunk to take. Stops at the first byte beyond the size
+// the file was measured with and looks at the stop flag after every chunk.
 template <typename Take>
 MemberPacker::ReadResult MemberPacker::ReadAll(InputFile& in, Take take)
 {
@@ -135,8 +152,10 @@ MemberPacker::ReadResult MemberPacker::ReadAll(InputFile& in, Take take)
         if (got == 0)
             break;
         r.size += got;
-        if (r.size > kMaxMemberSize) {
-            r.status = message::TooLarge(member_.source);
+        // A file that grows while it is read is given up at once; the
+        // measured size is within what the format holds.
+        if (r.size > member_.info.size) {
+            r.status = message::ChangedWhileRead(member_.source);
             break;
         }
         r.crc = Crc16Update(r.crc, buffer_.data(), got);

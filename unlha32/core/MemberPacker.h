@@ -109,6 +109,13 @@ struct PackScratch {
     lh5::EncoderSpares encoder;
 };
 
+// Whether a member's file, read through, still has the size and last-write
+// time it was measured with. Together with the packer's count of the bytes
+// read, this tells a file another program changed while the library read it:
+// what was read is then neither the old file nor the new one, and storing it
+// would put a file that never existed into the archive.
+Status StillAsMeasured(FileSystem& fs, const NewMember& member);
+
 class MemberPacker {
 public:
     // scratch: the calling thread's own.
@@ -119,7 +126,9 @@ public:
 
     // Compresses the file from where it stands to its end. compressed is
     // false when -lh5- would not be smaller than what was read; sink may then
-    // hold a prefix to throw away. An empty file is not read at all.
+    // hold a prefix to throw away. An empty file is not read at all. Both
+    // ways fail with message::ChangedWhileRead when the file gives more or
+    // fewer bytes than its measured size.
     Status Compress(InputFile& in, DataSink& sink, Packed& packed);
     // Copies the file from where it stands to its end as it is.
     Status Store(InputFile& in, DataSink& sink, Packed& packed);

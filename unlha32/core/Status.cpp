@@ -38,6 +38,10 @@ Status UnclosedQuote()
 {
     return Make(Code::Command, "引用符が閉じられていません。", "");
 }
+Status ExcludeWithoutPath()
+{
+    return Make(Code::Command, "-e の後にファイル名がありません。", "");
+}
 Status EmptyName()
 {
     return Make(Code::Command, "空のファイル名が指定されています。", "");
@@ -116,6 +120,10 @@ Status ArchiveNameIsFolder(std::string_view archive)
 Status VerifyFailed(std::string_view member)
 {
     return Make(Code::Verify, "書き込んだデータを検査できませんでした。書庫は元のままです: ", member);
+}
+Status ChangedWhileRead(std::string_view path)
+{
+    return Make(Code::Changed, "読み込み中にファイルが変更されました。書庫は元のままです: ", path);
 }
 Status Cancelled()
 {

@@ -22,6 +22,7 @@ enum class Code : int {
     Cancelled = 9,
     Internal = 10,
     Verify = 11,
+    Changed = 12,
 };
 
 struct Status {
@@ -39,6 +40,7 @@ Status UnknownSwitch(std::string_view token);
 Status NoArchiveName();
 Status NoMember();
 Status UnclosedQuote();
+Status ExcludeWithoutPath();
 Status EmptyName();
 Status NoFile(std::string_view member);
 Status CannotRead(std::string_view path);
@@ -62,6 +64,9 @@ Status SameStoredName(std::string_view first, std::string_view second);
 Status ArchiveNameIsFolder(std::string_view archive);
 // A member written in this call did not decode back to what was read.
 Status VerifyFailed(std::string_view member);
+// A member's file changed while it was read: what was read is neither the
+// file as it was nor as it is.
+Status ChangedWhileRead(std::string_view path);
 Status Cancelled();
 Status Internal(std::string_view what);
 }  // namespace message

@@ -7,7 +7,8 @@
  * command     zero-terminated command text in the system ANSI code page.
  * output      receives a one-line message (Shift-JIS on Japanese systems),
  *             always zero-terminated within outputSize; may be NULL when
- *             outputSize is 0. Empty on success.
+ *             outputSize is 0. Empty on success. A message about a file
+ *             names it by its full path (folder and name).
  * Returns     UNLHA_OK (0) on success, one of the UNLHA_ERROR_* codes below.
  *
  * Command language
@@ -29,6 +30,14 @@
  *              members carry plain attributes. A file named outright is
  *              always taken.
  *   Switches combine: -rxa1.
+ *   -e <path>  exclude: the file at path is never packed, whether a member
+ *              names it outright or a wildcard or -r walk meets it. A token
+ *              of its own among the switches (before the archive), followed
+ *              by the path as the next token, quoted when it holds blanks;
+ *              may be given more than once. The path is made full against
+ *              the current directory and compared with each file's full path
+ *              as the file system compares names (without regard to case).
+ *              A member naming only excluded files is not missing.
  *   base-dir   the token after the archive that ends in a backslash; members
  *              are relative to it. Without it, members are relative to the
  *              current directory.
@@ -98,6 +107,9 @@
                                          UNLHA_PROGRESS procedure asked to stop */
 #define UNLHA_ERROR_INTERNAL 10 /* anything else (out of memory, ...) */
 #define UNLHA_ERROR_VERIFY 11   /* a member just written did not read back as its file; nothing was changed */
+#define UNLHA_ERROR_CHANGED                                                                                            \
+    12 /* a member file changed while it was read: it gave more or fewer bytes than its size,
+          or its size or last-write time after reading differs from before; nothing was changed */
 
 /*
  * Progress for callers that show their own.

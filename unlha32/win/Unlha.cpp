@@ -24,6 +24,8 @@ static_assert(static_cast<int>(lha::Code::NotArchive) == UNLHA_ERROR_NOT_ARCHIVE
 static_assert(static_cast<int>(lha::Code::TooLarge) == UNLHA_ERROR_TOO_LARGE);
 static_assert(static_cast<int>(lha::Code::Cancelled) == UNLHA_ERROR_CANCELLED);
 static_assert(static_cast<int>(lha::Code::Internal) == UNLHA_ERROR_INTERNAL);
+static_assert(static_cast<int>(lha::Code::Verify) == UNLHA_ERROR_VERIFY);
+static_assert(static_cast<int>(lha::Code::Changed) == UNLHA_ERROR_CHANGED);
 
 namespace {
 

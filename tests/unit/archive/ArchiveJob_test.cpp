@@ -145,9 +145,76 @@ TEST_F(ArchiveJobTest, APatternStandsForItsMatchesInItsFolderOnly)
 
 TEST_F(ArchiveJobTest, MissingPathsAreSkippedAndTheBaseComesFromTheFirstThatExists)
 {
-    ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {"C:\\Gone\\x.txt", "C:\\Work\\a.txt", "C:\\Work\\no.txt"});
+    ArchiveJobPlan plan = PlanArchiveJob(
+        fs, "C:\\o.lzh", {"C:\\Gone\\x.txt", "C:\\Work\\a.txt", "C:\\Work\\no.txt", "C:\\Work\\*.doc", "C:\\Work\\NUL"});
     EXPECT_THAT(plan.commands, ElementsAre("a -rxa1 C:\\o.lzh  C:\\Work\\  a.txt"));
     EXPECT_EQ(plan.memberCount, 1u);
+    // Skipped, but named in the report: a pattern that matched nothing too.
+    EXPECT_THAT(plan.notFound,
+                ElementsAre("C:\\Gone\\x.txt", "C:\\Work\\no.txt", "C:\\Work\\*.doc", "C:\\Work\\NUL"));
+}
+
+TEST(NotFoundNotice, NamesTheFirstFewAndCountsAll)
+{
+    EXPECT_EQ(NotFoundNotice({}), "");
+    EXPECT_EQ(NotFoundNotice({"C:\\a.txt"}), "次のパスは見つからないため圧縮していません (1 件):\r\nC:\\a.txt");
+    std::vector<std::string> many;
+    for (char c = 'a'; c <= 'h'; ++c)
+        many.push_back(std::string("C:\\") + c);
+    EXPECT_EQ(NotFoundNotice(many), "次のパスは見つからないため圧縮していません (8 件):\r\nC:\\a\r\nC:\\b\r\nC:\\c\r\n"
+                                    "C:\\d\r\nC:\\e\r\nほか 3 件");
+    auto result = RunPlannedJob(ArchiveJobPlan{{"cmd"}, 1, {}, {"C:\\gone"}}, [](const std::string&) {
+        return ArchiverResult{};
+    });
+    EXPECT_TRUE(result.succeeded);
+    EXPECT_EQ(result.notice, NotFoundNotice({"C:\\gone"}));
+}
+
+// The job writes its own file beside the archive it replaces; that archive
+// must never go into the new one, whichever way the job reaches it.
+TEST_F(ArchiveJobTest, TheReplacedArchiveIsNeverAMember)
+{
+    fs.Add("C:\\Work\\Out\\arc.lzh");
+    fs.Alias("arc.lzh", "ARC~1.LZH");
+    const std::string job = "C:\\Work\\Out\\~job.lzh";
+    const std::string arc = "C:\\Work\\Out\\arc.lzh";
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        std::string replaced;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"named outright, by its short name too",
+         {"C:\\Work\\a.txt", "C:\\WORK\\OUT\\ARC~1.LZH", arc},
+         arc,
+         {"a -rxa1 " + job + "  C:\\Work\\  a.txt"}},
+        {"matched by a pattern", {"C:\\Work\\Out\\*"}, arc, {"a -rxa1 " + job + "  C:\\Work\\Out\\ "}},
+        {"in a named folder: kept out of the walk",
+         {"C:\\Work\\a.txt", "c:\\work\\"},
+         arc,
+         {"a -rxa1 -e " + arc + " " + job + "  C:\\  Work\\a.txt Work\\*.*"}},
+        {"in a folder below a named one", {"C:\\Work\\"}, arc, {"a -rxa1 -e " + arc + " " + job + "  C:\\  Work\\*.*"}},
+        {"quoted when it holds a blank",
+         {"C:\\Program Files\\"},
+         "C:\\Program Files\\Report 1998.txt",
+         {"a -rxa1 -e \"C:\\Program Files\\Report 1998.txt\" " + job + "  C:\\  \"Program Files\\*.*\""}},
+        {"a folder beside it: the command as ever", {"C:\\Work\\Docs\\"}, arc, {"a -rxa1 " + job + "  C:\\Work\\  Docs\\*.*"}},
+        {"no such archive yet: nothing to keep out", {"C:\\Other\\"}, "C:\\Other\\new.lzh", {"a -rxa1 " + job + "  C:\\  Other\\*.*"}},
+    };
+    for (const Case& c : cases) {
+        ArchiveJobPlan plan = PlanArchiveJob(fs, job, c.paths, c.replaced);
+        EXPECT_EQ(plan.commands, c.commands) << c.what;
+        EXPECT_TRUE(plan.notFound.empty()) << c.what;
+    }
+}
+
+TEST(ReplacePath, WholeCharactersOnly)
+{
+    EXPECT_EQ(ReplacePath("書けません: C:\\o\\~j.lzh: 容量不足", "C:\\o\\~j.lzh", "C:\\o\\arc.lzh"),
+              "書けません: C:\\o\\arc.lzh: 容量不足");
+    // The trail byte of ソ (83 5C) followed by "C" is no start of the path.
+    EXPECT_EQ(ReplacePath("ソC:x", "\\C:x", "Y"), "ソC:x");
+    EXPECT_EQ(ReplacePath("abc", "", "Y"), "abc");
 }
 
 TEST_F(ArchiveJobTest, NothingThatExistsStillMakesOnePrefixOnlyCall)
@@ -378,7 +445,7 @@ TEST_F(BatchingTest, MembersBelowACommonBaseAreBatchedTheSameWay)
         EXPECT_EQ("C:\\B\\" + seen[i], paths[i]);
 }
 
-TEST(RunPlannedJob, SucceedsOnlyWhenEveryCallDid)
+TEST(RunPlannedJob, SucceedsOnlyWhenEveryCallDidAndStopsAtTheFirstFailure)
 {
     ArchiveJobPlan plan{{"one", "two", "three"}, 3, {}};
     std::vector<std::string> sent;
@@ -386,7 +453,8 @@ TEST(RunPlannedJob, SucceedsOnlyWhenEveryCallDid)
         sent.push_back(c);
         return c == "two" ? ArchiverResult{UNLHA_ERROR_READ, "x.txt を読めません。"} : ArchiverResult{};
     });
-    EXPECT_THAT(sent, ElementsAre("one", "two", "three"));
+    // The job is all or nothing: nothing after the failed call could help.
+    EXPECT_THAT(sent, ElementsAre("one", "two"));
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.message, "x.txt を読めません。");
 
@@ -416,10 +484,14 @@ TEST(RunPlannedJob, NoMemberOrARefusedPathIsAFailure)
     EXPECT_FALSE(none.succeeded);
     EXPECT_EQ(none.message, "圧縮するファイルが見つかりません。");
 
-    auto refused = RunPlannedJob(ArchiveJobPlan{{"cmd"}, 1, {"パスが長すぎます: X"}},
-                                 [](const std::string&) { return ArchiverResult{}; });
+    int calls = 0;
+    auto refused = RunPlannedJob(ArchiveJobPlan{{"cmd"}, 1, {"パスが長すぎます: X"}, {}}, [&](const std::string&) {
+        ++calls;
+        return ArchiverResult{};
+    });
     EXPECT_FALSE(refused.succeeded);
     EXPECT_EQ(refused.message, "パスが長すぎます: X");
+    EXPECT_EQ(calls, 0);  // the job fails anyway: its archive would be thrown away
 
     auto silent = RunPlannedJob(ArchiveJobPlan{{"cmd"}, 1, {}}, [](const std::string&) {
         return ArchiverResult{UNLHA_ERROR_WRITE, ""};

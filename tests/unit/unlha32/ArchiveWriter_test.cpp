@@ -333,10 +333,6 @@ TEST_F(ArchiveWriterTest, ProgressIsSerialOrderedAndAddsUp)
     uint64_t total = old.bytes.size() - 1;
     for (const lha::NewMember& m : members)
         total += m.info.size;
-    // One file shrinks after it was measured, one grows: the counts still
-    // end exactly at the total and never pass it.
-    mem.Find("C:\\Work\\f7.txt")->data.resize(100);
-    mem.Find("C:\\Work\\f8.txt")->data.resize(400000, 'x');
 
     CheckingProgress progress;
     progress.Start(total);
@@ -348,6 +344,17 @@ TEST_F(ArchiveWriterTest, ProgressIsSerialOrderedAndAddsUp)
     EXPECT_EQ(members.size(), progress.FilesTotal());
     EXPECT_EQ(members.size(), progress.filesDone);
     EXPECT_EQ(lha::test::Paths(lha::test::ListArchive(o.bytes)), progress.begun);
+
+    // One file shrinks after it was measured, one grows: the call fails on
+    // the first of them, and the counts never pass the total meanwhile.
+    mem.Find("C:\\Work\\f7.txt")->data.resize(100);
+    mem.Find("C:\\Work\\f8.txt")->data.resize(400000, 'x');
+    CheckingProgress changed;
+    changed.Start(total);
+    o = Write(4, changed, &old.bytes);
+    EXPECT_EQ(lha::message::ChangedWhileRead("C:\\Work\\f7.txt").message, o.status.message);
+    EXPECT_FALSE(changed.overlapped);
+    EXPECT_FALSE(changed.beyondTotal);
 }
 
 TEST_F(ArchiveWriterTest, CancelStopsEveryThread)

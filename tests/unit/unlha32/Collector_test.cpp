@@ -185,6 +185,31 @@ TEST_F(CollectorTest, AnArchiveNameEndingInASeparatorTouchesNothing)
     EXPECT_EQ(0, fs.temporariesCreated);
 }
 
+// The program's own archive being built may lie inside what a job packs:
+// excluded, it is skipped wherever it is met, whatever the case of its name.
+TEST_F(CollectorTest, AnExcludedFileIsNeverPacked)
+{
+    fs.AddFile("C:\\Work\\sub\\~job.lzh", "the job's own archive");
+    struct Case {
+        std::string command;
+        Names stored;
+    } cases[] = {
+        {"a -rx -e C:\\Work\\sub\\~job.lzh " + kArchive + " C:\\Work\\ sub\\*.*", {"sub", "sub\\b.txt"}},
+        {"a -r -e c:\\WORK\\SUB\\~JOB.LZH " + kArchive + " C:\\Work\\ *.lzh a.txt", {"a.txt"}},
+        {"a -x -e C:\\Work\\sub\\~job.lzh " + kArchive + " C:\\Work\\ sub\\~job.lzh a.txt", {"a.txt"}},
+        // Relative to the current folder, like the archive's name.
+        {"a -x -e sub\\..\\sub\\~job.lzh -e a.txt " + kArchive + " C:\\Work\\ sub\\*.* b.txt", {"sub\\b.txt", "b.txt"}},
+        // Only that file: a namesake elsewhere is packed.
+        {"a -x -e C:\\Work\\a.txt " + kArchive + " C:\\Work\\sub\\ ~job.lzh", {"~job.lzh"}},
+    };
+    for (const Case& c : cases) {
+        fs.Remove(kArchive);
+        lha::Status s = Run(c.command);
+        ASSERT_TRUE(s.Ok()) << c.command << ": " << s.message;
+        EXPECT_EQ(c.stored, Stored()) << c.command;
+    }
+}
+
 TEST_F(CollectorTest, MembersNamedBelowACommonBaseKeepTheirFolders)
 {
     // The program names files from several folders relative to the folder

@@ -59,6 +59,31 @@ TEST(Command, GoodCommands)
     }
 }
 
+TEST(Command, ExcludedPathsAreTokensOfTheirOwn)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> excluded;
+        std::string archive;
+        bool recurse;
+    } cases[] = {
+        {"a -e C:\\Out\\~t.lzh C:\\Out\\~t.lzh x", {"C:\\Out\\~t.lzh"}, "C:\\Out\\~t.lzh", false},
+        {"a -rx -e \"C:\\My Out\\a b.lzh\" -a1 -E -dash arc.lzh x", {"C:\\My Out\\a b.lzh", "-dash"}, "arc.lzh",
+         true},
+        // Only a token of its own is the switch: -re is an unknown switch,
+        // and after the archive "-e" is a member.
+        {"a arc.lzh -e x", {}, "arc.lzh", false},
+    };
+    for (const Case& k : cases) {
+        lha::Command c;
+        lha::Status s = lha::ParseCommand(cp, k.text, c);
+        ASSERT_TRUE(s.Ok()) << k.text << ": " << s.message;
+        EXPECT_EQ(k.excluded, c.excluded) << k.text;
+        EXPECT_EQ(k.archive, c.archive) << k.text;
+        EXPECT_EQ(k.recurse, c.recurse) << k.text;
+    }
+}
+
 TEST(Command, BadCommandsNameWhatIsWrong)
 {
     struct Case {
@@ -73,6 +98,9 @@ TEST(Command, BadCommandsNameWhatIsWrong)
         {"a -a arc.lzh a.txt", "-a"},
         {"a -a2 arc.lzh a.txt", "-a2"},
         {"a - arc.lzh a.txt", "-"},
+        {"a -re arc.lzh a.txt", "-re"},
+        {"a -e", "-e"},
+        {"a -e \"\" arc.lzh a.txt", ""},
         {"a", ""},
         {"a -rx", ""},
         {"a arc.lzh", ""},

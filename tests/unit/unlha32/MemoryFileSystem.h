@@ -75,6 +75,10 @@ public:
     std::function<void(std::vector<uint8_t>&)> alterReadBack;
     // Called after every change to a file's bytes or name.
     std::function<void()> afterChange;
+    // Called after each read from a file opened by OpenRead, with the bytes
+    // read so far: a test changes the file there as another program would
+    // while it is read. Files are then read as they stand at each read.
+    std::function<void(Node& file, uint64_t readSoFar)> whileRead;
     int temporariesCreated = 0;
 
     MemoryFileSystem()
@@ -188,7 +192,10 @@ public:
             return IoError::NotFound;
         if (n->locked || n->writers > 0)
             return IoError::Locked;
-        file = std::make_unique<MemoryInput>(n->data);
+        if (whileRead)
+            file = std::make_unique<LiveInput>(*this, path, whileRead);
+        else
+            file = std::make_unique<MemoryInput>(n->data);
         return IoError::None;
     }
 
@@ -332,19 +339,24 @@ private:
     };
 
     // A second handle on a file being written: reads what is there at each
-    // read, as a real one does, altered by alterReadBack.
+    // read, as a real one does, altered by alterReadBack. Also a file that
+    // changes while it is read (whileRead), which alterReadBack leaves alone.
     class LiveInput : public InputFile {
     public:
         LiveInput(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+        LiveInput(MemoryFileSystem& fs, std::string path, std::function<void(Node&, uint64_t)> whileRead)
+            : fs_(fs), path_(std::move(path)), whileRead_(std::move(whileRead))
+        {
+        }
         IoError Read(uint8_t* out, size_t size, size_t& got) override
         {
             std::lock_guard lock(DataMutex());
-            const Node* n = fs_.Find(path_);
+            Node* n = fs_.Find(path_);
             if (!n)
                 return IoError::Other;
             std::vector<uint8_t> altered;
             const std::vector<uint8_t>* data = &n->data;
-            if (fs_.alterReadBack) {
+            if (fs_.alterReadBack && !whileRead_) {
                 altered = n->data;
                 fs_.alterReadBack(altered);
                 data = &altered;
@@ -353,6 +365,8 @@ private:
             if (got)
                 std::memcpy(out, data->data() + pos_, got);
             pos_ += got;
+            if (whileRead_)
+                whileRead_(*n, pos_);
             return IoError::None;
         }
         IoError Seek(uint64_t offset) override
@@ -370,6 +384,7 @@ private:
     private:
         MemoryFileSystem& fs_;
         std::string path_;
+        std::function<void(Node&, uint64_t)> whileRead_;
         uint64_t pos_ = 0;
     };
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 
 namespace {
@@ -278,7 +279,27 @@ std::function<void(MemoryFileSystem&)> AlterStored(std::vector<uint8_t> stored)
     };
 }
 
-// Every failure: the code, the name in the message, and an untouched archive.
+// C:\Work\big.dat, which another program changes (change) once the library
+// has read it up to at least `at` bytes; once, however often it is read.
+std::function<void(MemoryFileSystem&)> ChangedWhileRead(std::vector<uint8_t> data, uint64_t at,
+                                                        std::function<void(MemoryFileSystem::Node&)> change)
+{
+    return [=](MemoryFileSystem& f) {
+        f.AddFile("C:\\Work\\big.dat", data);
+        auto done = std::make_shared<bool>(false);
+        f.whileRead = [=](MemoryFileSystem::Node& n, uint64_t readSoFar) {
+            if (!*done && n.path == "C:\\Work\\big.dat" && readSoFar >= at) {
+                *done = true;
+                change(n);
+            }
+        };
+    };
+}
+
+const uint64_t kBig = 3 * lha::kChunkSize;
+
+// Every failure: the code, the file named by its full path in the message, and
+// an untouched archive.
 TEST_F(UpdaterTest, FailuresLeaveThePreviousArchiveExactlyAsItWas)
 {
     ASSERT_TRUE(Run("a -x " + kArchive + " C:\\Work\\ a.txt").Ok());
@@ -292,11 +313,13 @@ TEST_F(UpdaterTest, FailuresLeaveThePreviousArchiveExactlyAsItWas)
         std::string named;
     } cases[] = {
         {"missing member", [](MemoryFileSystem&) {}, "a -x " + kArchive + " C:\\Work\\ a.txt nothere.txt", Code::NoFile,
-         "nothere.txt"},
+         "C:\\Work\\nothere.txt"},
         {"wildcard matching nothing", [](MemoryFileSystem&) {}, "a -rx " + kArchive + " C:\\Work\\ *.xyz", Code::NoFile,
-         "*.xyz"},
+         "C:\\Work\\*.xyz"},
+        {"member in a missing folder", [](MemoryFileSystem&) {}, "a -x " + kArchive + " C:\\Work\\ gone\\*.txt",
+         Code::NoFile, "C:\\Work\\gone\\*.txt"},
         {"locked file", [](MemoryFileSystem& f) { f.Find("C:\\Work\\b.dat")->locked = true; },
-         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Read, "b.dat"},
+         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Read, "C:\\Work\\b.dat"},
         // b.dat alone is appended in place; with a.txt, which it replaces,
         // the archive is rewritten through the temporary file.
         {"disk full, appending", [](MemoryFileSystem& f) { f.diskSpace = 200; },
@@ -314,19 +337,44 @@ TEST_F(UpdaterTest, FailuresLeaveThePreviousArchiveExactlyAsItWas)
         // b.dat is random, so stored as it is: the disk alters its bytes
         // wherever they are, at whatever moment they are read back.
         {"disk gives back other bytes, appending", AlterStored(Random(3000, 1)),
-         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Verify, "b.dat"},
+         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Verify, "C:\\Work\\b.dat"},
         {"disk gives back other bytes, rewriting", AlterStored(Random(3000, 1)),
-         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Verify, "b.dat"},
+         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Verify, "C:\\Work\\b.dat"},
         {"written data cannot be read back", [](MemoryFileSystem& f) { f.failReader = true; },
-         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Verify, "b.dat"},
+         "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Verify, "C:\\Work\\b.dat"},
+        // Another program changes a file while it is read: cut short, grown,
+        // or rewritten to the same size, each read as -lh5- (text) and as
+        // stored data (random bytes), appending and rewriting.
+        {"file shrinks while read", ChangedWhileRead(lha::testdata::TextLike(kBig, 4), lha::kChunkSize,
+                                                     [](MemoryFileSystem::Node& n) { n.data.resize(n.data.size() / 2); }),
+         "a -x " + kArchive + " C:\\Work\\ big.dat", Code::Changed, "C:\\Work\\big.dat"},
+        {"stored file shrinks while read", ChangedWhileRead(Random(kBig, 5), lha::kChunkSize,
+                                                            [](MemoryFileSystem::Node& n) { n.data.resize(10); }),
+         "a -x " + kArchive + " C:\\Work\\ a.txt big.dat", Code::Changed, "C:\\Work\\big.dat"},
+        {"file grows while read", ChangedWhileRead(lha::testdata::TextLike(kBig, 6), lha::kChunkSize,
+                                                   [](MemoryFileSystem::Node& n) { n.data.resize(n.data.size() + 1); }),
+         "a -x " + kArchive + " C:\\Work\\ a.txt big.dat", Code::Changed, "C:\\Work\\big.dat"},
+        {"small file grows once read to its end", ChangedWhileRead(Random(100, 7), 100,
+                                                                  [](MemoryFileSystem::Node& n) { n.data.push_back('!'); }),
+         "a -x " + kArchive + " C:\\Work\\ big.dat", Code::Changed, "C:\\Work\\big.dat"},
+        {"file rewritten to the same size while read",
+         ChangedWhileRead(lha::testdata::TextLike(kBig, 8), kBig,
+                          [](MemoryFileSystem::Node& n) {
+                              n.data[0] ^= 1;
+                              n.times.lastWrite += 10000000;
+                          }),
+         "a -x " + kArchive + " C:\\Work\\ big.dat", Code::Changed, "C:\\Work\\big.dat"},
+        {"stored file rewritten to the same size while read",
+         ChangedWhileRead(Random(kBig, 9), kBig, [](MemoryFileSystem::Node& n) { n.times.lastWrite += 1; }),
+         "a -x " + kArchive + " C:\\Work\\ a.txt big.dat", Code::Changed, "C:\\Work\\big.dat"},
         {"rename refused", [](MemoryFileSystem& f) { f.refuseReplace = true; },
          "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Write, "arc.lzh"},
         {"folder not writable", [](MemoryFileSystem& f) { f.refuseCreate = true; },
          "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Write, "arc.lzh"},
         {"4 GiB file", [](MemoryFileSystem& f) { f.Find("C:\\Work\\b.dat")->claimedSize = 0x100000000ull; },
-         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::TooLarge, "b.dat"},
+         "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::TooLarge, "C:\\Work\\b.dat"},
         {"name not in the code page", [](MemoryFileSystem& f) { f.AddFile("C:\\Work\\Docs\\?name", "x"); },
-         "a -rx " + kArchive + " C:\\Work\\ Docs", Code::Name, "?name"},
+         "a -rx " + kArchive + " C:\\Work\\ Docs", Code::Name, "C:\\Work\\Docs\\?name"},
         {"read-only archive", [](MemoryFileSystem& f) { f.Find(kArchive)->attributes |= lha::kAttributeReadOnly; },
          "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Write, "arc.lzh"},
         {"unknown switch", [](MemoryFileSystem&) {}, "a -z " + kArchive + " C:\\Work\\ a.txt", Code::Command, "-z"},

@@ -1,0 +1,112 @@
+#include "archive/JobArchiveFile.h"
+
+#include "archive/ArchiveJob.h"
+#include "archive/JobArchive.h"
+#include "common/AnsiText.h"
+#include "common/PathSplit.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace archive {
+
+namespace {
+
+uint64_t Ticks(const FILETIME& time)
+{
+    return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+JobOwner ThisProcess()
+{
+    FILETIME created{}, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    return JobOwner{GetCurrentProcessId(), Ticks(created)};
+}
+
+// Whether the process that made a job's file may still be writing it: the
+// same id and creation time, not yet ended. One the system will not let us
+// look at counts as running; its file stays for a later job to try again.
+bool IsRunning(const JobOwner& owner)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner.processId);
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    FILETIME created{}, exited, kernel, user;
+    DWORD exitCode = 0;
+    bool running = GetProcessTimes(process, &created, &exited, &kernel, &user) && Ticks(created) == owner.started &&
+                   GetExitCodeProcess(process, &exitCode) && exitCode == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+std::wstring Wide(const std::string& path)
+{
+    return ansi::ToWide(path);
+}
+
+// The files of jobs whose process is gone, and of earlier jobs of this one
+// (they run one at a time, so none of them is running now), in folder.
+void RemoveLeftovers(const std::string& folder, const JobOwner& self)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(Wide(path::InFolder(folder, kJobFilePattern)).c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        ansi::Converted name = ansi::FromWide(data.cFileName);
+        std::optional<JobOwner> owner = JobFileOwner(name.text);
+        if (name.unrepresentable || !owner || (*owner != self && IsRunning(*owner)))
+            continue;
+        // A file that will not go (held open, no access) stays for the next job.
+        DeleteFileW(Wide(path::InFolder(folder, name.text)).c_str());
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+}
+
+std::string SystemMessage(DWORD error)
+{
+    char* text = nullptr;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length ? std::string(text, length) : "エラー " + std::to_string(error);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
+}  // namespace
+
+JobArchiveFile::JobArchiveFile(const std::string& arcFile) : arcFile_(arcFile)
+{
+    static std::atomic<unsigned> jobs{0};
+    std::string folder = ParentDirectoryOf(arcFile);
+    JobOwner self = ThisProcess();
+    RemoveLeftovers(folder, self);
+    do {
+        path_ = folder + JobArchiveName(self, ++jobs);
+    } while (GetFileAttributesW(Wide(path_).c_str()) != INVALID_FILE_ATTRIBUTES);
+}
+
+JobArchiveFile::~JobArchiveFile()
+{
+    if (!placed_)
+        DeleteFileW(Wide(path_).c_str());
+}
+
+std::optional<std::string> JobArchiveFile::PutInPlace()
+{
+    if (MoveFileExW(Wide(path_).c_str(), Wide(arcFile_).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        placed_ = true;
+        return std::nullopt;
+    }
+    return "圧縮ファイルを置き換えられません: " + arcFile_ + ": " + SystemMessage(GetLastError());
+}
+
+}  // namespace archive
