@@ -28,6 +28,10 @@ struct Tuning {
     // (in parallel) with the 8 KiB before it as history. Each cut costs a
     // block flush and a cold cost model, so segments stay well above the chunk size.
     size_t segmentSize;
+    // Segments of one member compressed at once, each on a thread of its own;
+    // 0: one per hardware thread, at most four (memory grows with each). The
+    // cuts are fixed by position, so this changes the time, never the bytes.
+    uint32_t segmentThreads;
     // Run the match finder on its own thread, a chunk ahead of the parser, in
     // segments of at least pipelineMinChunks chunks. A thread costs about a
     // millisecond to start under Wine, as much as a small member's whole
@@ -65,6 +69,7 @@ inline constexpr Tuning kDefaultTuning{
     .passes = 2,
     .firstPasses = 3,
     .segmentSize = 768 * 1024,
+    .segmentThreads = 0,
     .pipeline = true,
     .pipelineMinChunks = 16,
     .literalOnlyPermille = 5,
