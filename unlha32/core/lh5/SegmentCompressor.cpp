@@ -59,7 +59,7 @@ struct SegmentCompressor::CostModel {
     // The rough start with each literal priced by how often its byte occurs
     // in the data about to be parsed, plus two bits (matches will take a share
     // of the code): the first parse then sees which bytes are cheap, which
-    // saves a pass of the first chunk of a segment (0.1% smaller on pieces of
+    // saves a pass of the first chunk of a segment (0.15% smaller on pieces of
     // 50 KB for one pass less than from flat literal prices).
     void SetRough(const uint8_t* data, size_t n)
     {
