@@ -23,6 +23,12 @@ def members(path):
     return out
 
 
-def packed_total(path):
-    """The compressed data without the headers."""
-    return sum(packed for packed, _ in members(path).values())
+def compressed_data(ours_path, theirs_path):
+    """The packed data of two archives of the same files, headers left out,
+    over the members that at least one of them compresses (a member both
+    store is the same bytes in both and says nothing of a compressor); and
+    how many both store."""
+    ours, theirs = members(ours_path), members(theirs_path)
+    both = {name for name, (_, method) in ours.items() if method == "-lh0-" and theirs[name][1] == "-lh0-"}
+    return (sum(packed for name, (packed, _) in ours.items() if name not in both),
+            sum(packed for name, (packed, _) in theirs.items() if name not in both), len(both))

@@ -13,9 +13,9 @@
 // taken from the next few dozen steps, largest first, so that a big member
 // does not run alone at the end. It must also be a single encoder segment,
 // which its encoder compresses on the calling thread in a few MiB, unless
-// the machine has at most two hardware threads: there an encoder keeps one
-// segment in flight (Lh5Encoder.h) and cannot fill the machine alone, and
-// two such encoders take little memory. On a larger machine the member in its
+// the machine has at most two hardware threads: there an encoder's last
+// segment runs alone (Lh5Encoder.h) and leaves a core idle, and two such
+// encoders take little memory. On a larger machine the member in its
 // turn has segment threads for more cores, and several encoders with their
 // segments in flight would take too much (measured: 50 to 60 MiB with three).
 // The archive's bytes do not depend on which thread did what, nor on how
@@ -94,10 +94,11 @@ public:
     static constexpr size_t kLookahead = 64;
     // Threads packing at once by default: one per hardware thread, but no
     // more than this, for memory. The encoder of the member in its turn takes
-    // up to about 17 MiB (four segments in flight, on eight hardware threads
+    // up to about 17 MiB (four segments in flight, on four hardware threads
     // or more), each other thread about 3.5 MiB (an encoder of one segment and
     // a chunk buffer): with the budget above, below 50 MiB in all. With two
-    // hardware threads each of the two encoders takes about 6 MiB.
+    // hardware threads each of the two encoders takes about 9 MiB (two
+    // segments in flight).
     static constexpr unsigned kMaxThreads = 4;
 
     ArchiveWriter(FileSystem& fs, OutputFile& out, const std::string& archivePath, bool keepAttributes,

@@ -287,6 +287,29 @@ TEST(Lh5Encoder, OutputDependsOnlyOnTheInput)
     EXPECT_EQ(Encode(mixed, serial).packed, mixedReference);
 }
 
+TEST(Lh5Encoder, OutputDoesNotDependOnTheSegmentThreads)
+{
+    // A member of many segments (cuts every 20,000 bytes) comes out the same
+    // whether its segments run one at a time or several side by side, with or
+    // without their finder threads, and whatever pieces Add is given.
+    Bytes input = RandomAndText(300000);
+    lh5::Tuning one = SmallTuning();
+    one.segmentThreads = 1;
+    one.pipeline = false;
+    Bytes reference = Encode(input, one).packed;
+    ASSERT_FALSE(reference.empty());
+    for (uint32_t threads : {1u, 2u, 3u, 4u, 7u}) {
+        for (bool pipeline : {false, true}) {
+            lh5::Tuning tuning = SmallTuning();
+            tuning.segmentThreads = threads;
+            tuning.pipeline = pipeline;
+            EXPECT_TRUE(Encode(input, tuning).packed == reference) << threads << " threads, pipeline " << pipeline;
+            EXPECT_TRUE(Encode(input, tuning, UINT64_MAX, 4099).packed == reference)
+                << threads << " threads, pipeline " << pipeline << ", pieces of 4099";
+        }
+    }
+}
+
 TEST(Lh5Encoder, ReusedSparesChangeNoByte)
 {
     // Encoders that follow one another on a thread share compressors and

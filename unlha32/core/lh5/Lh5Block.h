@@ -63,6 +63,8 @@ public:
 
     // Every bit of the block: count, three tables, tokens.
     uint64_t Bits() const { return headerBits_ + tokenBits_; }
+    // The tokens alone, tables left out.
+    uint64_t TokenBits() const { return tokenBits_; }
 
     const std::array<uint8_t, kNC>& CLengths() const { return cLength_; }
     const std::array<uint8_t, kNP>& PLengths() const { return pLength_; }

@@ -73,12 +73,16 @@ private:
 
 namespace {
 
-// Each segment already keeps two threads busy (match finder and parser), so
-// one segment in flight per two hardware threads, at least one and at most
-// four (memory grows with each).
-size_t MaxInFlight()
+// One segment in flight per hardware thread unless the tuning says otherwise.
+// Segments side by side scale with the cores, where the finder thread of a
+// segment's pipeline only splits its work in two unequal halves; the
+// pipelines still fill the cores while a segment runs alone (a member's
+// last). Not more than four: each holds its input, tables and matches.
+size_t MaxInFlight(const Tuning& tuning)
 {
-    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    if (tuning.segmentThreads != 0)
+        return tuning.segmentThreads;
+    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
     return count;
 }
 
@@ -193,7 +197,7 @@ bool Lh5Encoder::Add(const uint8_t* data, size_t size)
 
 void Lh5Encoder::StartSegment(bool last)
 {
-    while (inFlight_.size() >= MaxInFlight() && !failed_)
+    while (inFlight_.size() >= MaxInFlight(tuning_) && !failed_)
         EmitOldest();
     if (failed_)
         return;

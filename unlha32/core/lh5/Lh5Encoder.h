@@ -5,10 +5,11 @@
 //    Each is compressed on its own with the 8 KiB before it as history, so its
 //    matches reach back across the cut as in one long parse, and yields whole
 //    blocks; since -lh5- blocks carry their own tables, the member's stream is
-//    the segments' bit strings joined end to end (at any bit offset). One
-//    segment per two hardware threads (1 to 4) is compressed on worker threads
-//    while the caller's thread copies input and writes finished segments to
-//    the sink in order. The last segment
+//    the segments' bit strings joined end to end (at any bit offset). The cuts
+//    fall every segmentSize bytes of input, whatever the thread count and
+//    timing. One segment per hardware thread (1 to 4, Tuning::segmentThreads)
+//    is compressed on worker threads while the caller's thread copies input
+//    and writes finished segments to the sink in order. The last segment
 //    (for most members the only one) is compressed on the caller's thread in
 //    Finish. A cut costs about 0.05% of size (one more set of tables).
 //  * Pipeline. Inside a segment the match finder runs on its own thread one

@@ -7,14 +7,18 @@
 // Parse. The input is handled in chunks. For every position of a chunk the
 // match finder lists the matches (each length once, with its distance); a
 // backward dynamic programme then finds the cheapest token path through the
-// chunk, pricing literals, lengths and distances with the code lengths
-// of a previous pass (bits per symbol plus the exact extra bits). The chunk
-// is re-parsed with the code lengths its own last parse produced, so prices
-// converge on the chunk's statistics. The next chunk starts from them. Passes
-// before the last only gather statistics and price fewer lengths
-// (Tuning::earlyScanLength). A chunk whose parse used few of the matches its
-// positions have may be stuck in the prices of earlier, different data: it is
-// parsed again from a rough model and the cheaper result is kept.
+// chunk, pricing literals, lengths and distances with code lengths (bits per
+// symbol plus the exact extra bits). A chunk that follows others is parsed
+// once (Tuning::passes), with the code of the block it will most likely join:
+// data goes on much as it was. Only where its own code prices the tokens far
+// below what the parse paid (Tuning::repassPermille: the data changed) is it
+// parsed again with its own. The first chunk of a segment has no earlier
+// data; it starts from a rough model and is re-parsed with the code its own
+// last parse produced (Tuning::firstPasses), so prices converge on its
+// statistics. Passes before the last only gather statistics and price fewer
+// lengths (Tuning::earlyScanLength). A chunk whose parse used few of the
+// matches its positions have may be stuck in the prices of earlier, different
+// data: it is parsed again from a rough model and the cheaper result is kept.
 //
 // Pipeline. With Tuning::pipeline the match finder runs on a second thread one
 // chunk ahead of the parser (two match slots). The finder's state depends only
@@ -92,6 +96,12 @@ private:
     // Runs the parse passes over a chunk from the current model; returns how
     // far the last match runs past end.
     size_t RunPasses(size_t start, size_t end, const ChunkMatches& found, int passes);
+    // One parse from model_, whose prices then become the chunk's own code.
+    size_t ParsePass(size_t start, size_t end, const ChunkMatches& found, uint32_t scanLimit);
+    // After RunPasses from earlier data's prices: the last parse again with
+    // the chunk's own, if they are far enough from what it paid
+    // (Tuning::repassPermille); returns the new overshoot, or the given one.
+    size_t MaybeRepass(size_t start, size_t end, const ChunkMatches& found, size_t overshoot);
     // Parses [start + first, end); returns how far its last match runs past end.
     size_t RunParse(size_t start, size_t first, size_t end, const ChunkMatches& found, const CostModel& model,
                     uint32_t scanLimit, std::vector<Token>& tokens);
@@ -111,6 +121,8 @@ private:
     // Bytes at the start of the next chunk already covered by this chunk's last match.
     size_t carry_ = 0;
     uint32_t tailCostPerByte_ = 0;
+    // What the last parse's tokens cost at the prices it was given (1/16 bit).
+    uint64_t parseCost_ = 0;
 
     // Two slots, so the match finder can fill one chunk's matches while the
     // parser reads the other's.
