@@ -288,7 +288,6 @@ bool ParseMember(InputFile& file, const CodePage& cp, uint64_t pos, uint64_t fil
     }
 }
 
-
 // The member's path: exact when a converter is given (see ArchivedMember).
 void NameMember(const Cp932Converter* cp932, Parsed& parsed, ArchivedMember& m)
 {

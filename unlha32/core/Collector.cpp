@@ -166,9 +166,8 @@ Status Collector::Walk(const std::string& folder, const std::vector<std::string>
     // names were 932.
     std::vector<std::pair<std::string, size_t>> order;
     for (size_t i = 0; i < entries.size(); ++i) {
-        std::string ansi;
-        if (!EncodeCp932(cp932_, entries[i].name, ansi))
-            EncodeCp932(cp932_, StandInText(cp932_, entries[i].name), ansi);
+        bool standIn;
+        std::string ansi = Cp932OrStandIn(cp932_, entries[i].name, standIn);
         order.emplace_back(FoldCase(kCp932, ansi) + '\0' + FoldCase(cp_, entries[i].name), i);
     }
     std::sort(order.begin(), order.end());

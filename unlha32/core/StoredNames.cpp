@@ -54,15 +54,23 @@ private:
 
 }  // namespace
 
+std::string Cp932OrStandIn(const Cp932Converter& cp932, std::string_view utf8, bool& standIn)
+{
+    std::string bytes;
+    standIn = !EncodeCp932(cp932, utf8, bytes);
+    if (standIn)
+        EncodeCp932(cp932, StandInText(cp932, utf8), bytes);
+    return bytes;
+}
+
 void NameInCp932(const Cp932Converter& cp932, NewMember& m)
 {
-    m.ansi.assign(m.stored.size(), {});
-    m.standIn.assign(m.stored.size(), false);
-    for (size_t i = 0; i < m.stored.size(); ++i) {
-        if (EncodeCp932(cp932, m.stored[i], m.ansi[i]))
-            continue;
-        m.standIn[i] = true;
-        EncodeCp932(cp932, StandInText(cp932, m.stored[i]), m.ansi[i]);
+    m.ansi.clear();
+    m.standIn.clear();
+    for (const std::string& component : m.stored) {
+        bool standIn;
+        m.ansi.push_back(Cp932OrStandIn(cp932, component, standIn));
+        m.standIn.push_back(standIn);
     }
 }
 

@@ -13,12 +13,17 @@
 #include "Collector.h"
 #include "Cp932.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace lha {
 
-// Sets m.ansi: each component of m.stored in 932, or its stand-in (not yet
-// unique); m.standIn says which are stand-ins.
+// A name in 932: exactly, or its stand-in, not yet unique (standIn says which).
+std::string Cp932OrStandIn(const Cp932Converter& cp932, std::string_view utf8, bool& standIn);
+
+// Sets m.ansi: each component of m.stored by Cp932OrStandIn; m.standIn says
+// which are stand-ins.
 void NameInCp932(const Cp932Converter& cp932, NewMember& m);
 
 // Makes the stand-ins of the added members unique, case-insensitively, among
