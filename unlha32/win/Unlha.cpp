@@ -244,10 +244,12 @@ void StayLoaded()
 }
 
 // Both entry points run this: toUtf8 gives the command in UTF-8 (or why it
-// cannot), and the message comes back in UTF-8.
-template <typename ToUtf8>
-int Run(HWND window, ToUtf8 toUtf8, std::string& message)
+// cannot), and the message goes to output in the entry point's own form.
+template <typename ToUtf8, typename Char>
+int Run(HWND window, ToUtf8 toUtf8, Char* output, DWORD outputSize)
 {
+    if (output && outputSize)
+        output[0] = 0;
     static const lha::Win32Cp932 cp932;
     lha::Status status;
     try {
@@ -270,7 +272,7 @@ int Run(HWND window, ToUtf8 toUtf8, std::string& message)
     } catch (...) {
         status = lha::message::Internal("exception");
     }
-    message = std::move(status.message);
+    CopyMessage(status.message, output, outputSize);
     return static_cast<int>(status.code);
 }
 
@@ -283,10 +285,7 @@ extern "C" int WINAPI UnlhaSetProgressProc(UNLHA_PROGRESS_PROC proc, void* conte
 
 extern "C" int WINAPI Unlha(HWND window, LPCSTR command, LPSTR output, DWORD outputSize)
 {
-    if (output && outputSize)
-        output[0] = '\0';
-    std::string message;
-    int code = Run(
+    return Run(
         window,
         [command](std::string& utf8) {
             if (!command)
@@ -298,17 +297,12 @@ extern "C" int WINAPI Unlha(HWND window, LPCSTR command, LPSTR output, DWORD out
             lha::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()), utf8);
             return lha::Status{};
         },
-        message);
-    CopyMessage(message, output, outputSize);
-    return code;
+        output, outputSize);
 }
 
 extern "C" int WINAPI UnlhaW(HWND window, LPCWSTR command, LPWSTR output, DWORD outputSize)
 {
-    if (output && outputSize)
-        output[0] = L'\0';
-    std::string message;
-    int code = Run(
+    return Run(
         window,
         [command](std::string& utf8) {
             if (!command)
@@ -317,7 +311,5 @@ extern "C" int WINAPI UnlhaW(HWND window, LPCWSTR command, LPWSTR output, DWORD 
                 return lha::message::CommandNotUnicode();
             return lha::Status{};
         },
-        message);
-    CopyMessage(message, output, outputSize);
-    return code;
+        output, outputSize);
 }
