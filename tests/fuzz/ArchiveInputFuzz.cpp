@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 0: FuzzArchive(body, bodySize); break;
     case 1: {
         lha::Command command;
-        (void)lha::ParseCommand(lha::CodePage::Cp932(), std::string_view(reinterpret_cast<const char*>(body), bodySize),
+        (void)lha::ParseCommand(lha::CodePage::Utf8(), std::string_view(reinterpret_cast<const char*>(body), bodySize),
                                 command);
         break;
     }

@@ -20,6 +20,13 @@ bool IsValidComponent(const std::string& component)
     return true;
 }
 
+bool IsValidComponent(const std::u16string& component)
+{
+    if (component.empty() || component == u"." || component == u"..")
+        return false;
+    return component.find_first_of(std::u16string_view(u"\0\uFFFF", 2)) == std::u16string::npos;
+}
+
 // One extended header under construction: its type and data; the next-size
 // field is filled in when the chain is laid out.
 struct Extension {
@@ -30,6 +37,14 @@ struct Extension {
 std::vector<uint8_t> Bytes(const std::string& s)
 {
     return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+void AppendUtf16Le(std::vector<uint8_t>& out, std::u16string_view text)
+{
+    for (char16_t u : text) {
+        out.push_back(static_cast<uint8_t>(u & 0xFF));
+        out.push_back(static_cast<uint8_t>(u >> 8));
+    }
 }
 
 }  // namespace
@@ -51,11 +66,26 @@ HeaderProblem BuildLevel2Header(const MemberHeader& header, std::vector<uint8_t>
             return HeaderProblem::BadComponent;
     if (!header.name.empty() && !IsValidComponent(header.name))
         return HeaderProblem::BadComponent;
+    if (header.exact) {
+        if (header.exactFolders.size() != header.folders.size() || header.exactName.empty() != header.name.empty())
+            return HeaderProblem::BadComponent;
+        for (const std::u16string& folder : header.exactFolders)
+            if (!IsValidComponent(folder))
+                return HeaderProblem::BadComponent;
+        if (!header.name.empty() && !IsValidComponent(header.exactName))
+            return HeaderProblem::BadComponent;
+    }
 
     std::vector<Extension> extensions;
     extensions.push_back({0x00, {0, 0}});  // header CRC, filled in last
-    if (!header.name.empty())
+    if (!header.name.empty()) {
         extensions.push_back({0x01, Bytes(header.name)});
+        if (header.exact) {
+            std::vector<uint8_t> name;
+            AppendUtf16Le(name, header.exactName);
+            extensions.push_back({0x44, std::move(name)});
+        }
+    }
     if (!header.folders.empty()) {
         std::vector<uint8_t> path;
         // Every component, the last one included, ends in 0xFF: one extractor
@@ -65,6 +95,15 @@ HeaderProblem BuildLevel2Header(const MemberHeader& header, std::vector<uint8_t>
             path.push_back(0xFF);
         }
         extensions.push_back({0x02, std::move(path)});
+        if (header.exact) {
+            // The same reader refuses the archive without the final 0xFFFF.
+            std::vector<uint8_t> exact;
+            for (const std::u16string& folder : header.exactFolders) {
+                AppendUtf16Le(exact, folder);
+                AppendUtf16Le(exact, u"\uFFFF");
+            }
+            extensions.push_back({0x45, std::move(exact)});
+        }
     }
     if (header.attributes) {
         std::vector<uint8_t> data(2);

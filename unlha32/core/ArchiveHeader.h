@@ -11,6 +11,16 @@
 //   0x00 header CRC over all T bytes (computed with the field zeroed); first
 //   0x01 file name   0x02 folders, each followed by 0xFF   0x40 attributes
 //   0x41 FILETIMEs: creation, last write, last access
+// and, for a name code page 932 cannot hold, the exact name in UTF-16LE:
+//   0x44 file name, right after 0x01
+//   0x45 folders, each followed by the unit 0xFFFF, right after 0x02
+// One reader takes whichever of 0x01/0x44 (0x02/0x45) comes later and, once
+// it has met either exact field, decodes all of the header's names as
+// UTF-16: so both go together, each after its 932 field. Readers that skip
+// them use 0x01/0x02, which then hold a stand-in (StoredNames.h).
+//   folder 폴더 (F4 D3 54 B3), name café.txt, stand-ins __ and caf_.txt:
+//   ... | 01 63 61 66 5F 2E 74 78 74 13 00 | 44 63 00 61 00 66 00 E9 00 2E 00
+//   74 00 78 00 74 00 06 00 | 02 5F 5F FF 09 00 | 45 F4 D3 54 B3 FF FF 05 00 | 40 ...
 //
 // A real header, folder 資料 (8E 91 97 BF), name 表.txt (95 5C ...):
 //   35 00 2D 6C 68 35 2D 0A 00 00 00 64 00 00 00 00 F1 53 65 20 02 98 F8 57
@@ -60,12 +70,16 @@ struct MemberHeader {
     // folder entry (-lhd-) they are the folder's own path and name is empty.
     std::vector<std::string> folders;
     std::string name;
+    // The exact names, when 0x01/0x02 hold stand-ins: written as 0x44/0x45.
+    bool exact = false;
+    std::vector<std::u16string> exactFolders;
+    std::u16string exactName;
 };
 
 enum class HeaderProblem {
     None,
     BadMethod,     // method is not five characters
-    BadComponent,  // empty, ".", "..", or holding a 0xFF or NUL byte
+    BadComponent,  // empty, ".", "..", or holding a 0xFF or NUL byte (exact: the unit 0xFFFF or NUL)
     TooLong,       // more than 65535 bytes
 };
 

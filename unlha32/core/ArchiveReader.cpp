@@ -3,6 +3,7 @@
 #include "ArchiveHeader.h"
 #include "ByteOrder.h"
 #include "Crc16.h"
+#include "Unicode.h"
 
 #include <algorithm>
 
@@ -67,6 +68,11 @@ struct Parsed {
     bool hasExtSizes = false;
     uint64_t extPackedSize = 0;
     uint64_t extOriginalSize = 0;
+    // 0x44/0x45: the exact names in UTF-16LE.
+    std::u16string exactName;
+    std::vector<std::u16string> exactFolders;
+    bool hasExactName = false;
+    bool hasExactFolders = false;
     bool isFolder = false;
     bool hasHeaderCrc = false;
     bool looksLevel2 = false;  // method dashes and level 2 in place, whether or not the rest holds
@@ -83,6 +89,28 @@ std::vector<std::string> SplitExtFolders(const CodePage& cp, const std::string& 
         size_t end = std::min(data.find('\xFF', start), data.size());
         for (std::string& part : SplitIntoComponents(cp, std::string_view(data).substr(start, end - start)))
             folders.push_back(std::move(part));
+        start = end + 1;
+    }
+    return folders;
+}
+
+std::u16string FromUtf16Le(const std::string& data)
+{
+    std::u16string text;
+    for (size_t i = 0; i + 1 < data.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<uint8_t>(data[i]) | static_cast<uint8_t>(data[i + 1]) << 8);
+    return text;
+}
+
+// Extended header 0x45: components each followed by the unit 0xFFFF.
+std::vector<std::u16string> SplitExactFolders(const std::string& data)
+{
+    std::vector<std::u16string> folders;
+    std::u16string text = FromUtf16Le(data);
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find(u'\uFFFF', start), text.size());
+        if (end > start)
+            folders.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return folders;
@@ -122,6 +150,14 @@ bool WalkExtensions(const CodePage& cp, const std::vector<uint8_t>& buf, size_t 
             out.extPackedSize = GetLe64(ext + 1);
             out.extOriginalSize = GetLe64(ext + 9);
             out.hasExtSizes = true;
+            break;
+        case 0x44:
+            out.exactName = FromUtf16Le(data);
+            out.hasExactName = true;
+            break;
+        case 0x45:
+            out.exactFolders = SplitExactFolders(data);
+            out.hasExactFolders = true;
             break;
         default: break;
         }
@@ -304,10 +340,35 @@ bool SplitSymbolicLink(const CodePage& cp, std::vector<std::string>& components,
     return false;
 }
 
-}  // namespace
-
-ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<ArchivedMember>& members, uint64_t* endMarkerAt)
+// The member's path from its stored 932 components, whose last one is the
+// 0x01 (or base) name when withName: exact when a converter is given (see
+// ArchivedMember).
+void NameMember(const Cp932Converter* cp932, const Parsed& parsed, std::vector<std::string> components,
+                bool withName, ArchivedMember& m)
 {
+    if (!cp932) {
+        m.path = JoinComponents(components);
+        return;
+    }
+    std::vector<std::string> exact;
+    auto fromUtf16 = [&exact](const std::u16string& text) { Utf16ToUtf8(text, exact.emplace_back()); };
+    if (parsed.hasExactFolders)
+        std::ranges::for_each(parsed.exactFolders, fromUtf16);
+    else
+        for (size_t i = 0; i + (withName ? 1 : 0) < components.size(); ++i)
+            exact.push_back(DecodeCp932(*cp932, components[i]));
+    if (withName)
+        parsed.hasExactName ? fromUtf16(parsed.exactName) : (void)exact.push_back(DecodeCp932(*cp932, components.back()));
+    m.path = JoinComponents(exact);
+    if (parsed.hasExactName || parsed.hasExactFolders)
+        m.ansi = std::move(components);
+}
+
+ScanResult ScanMembers(InputFile& file, const Cp932Converter* cp932, std::vector<ArchivedMember>& members,
+                       uint64_t* endMarkerAt)
+{
+    // Names in headers are 932 whatever the caller's own text is.
+    const CodePage cp = CodePage::Cp932();
     members.clear();
     uint64_t size = file.Size();
     if (endMarkerAt)
@@ -351,10 +412,15 @@ ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<Archived
         m.offset = pos;
         m.length = length;
         std::vector<std::string> components = std::move(parsed.folders);
-        if (!parsed.name.empty())
-            components.push_back(parsed.name);
+        const bool withName = !parsed.name.empty();
+        if (withName)
+            components.push_back(std::move(parsed.name));
+        // The link's path is split out of the stored 932 bytes, before any
+        // decoding: '|' can be a trail byte there.
         const bool isLink = parsed.isFolder && SplitSymbolicLink(cp, components, m.linkTarget);
-        m.path = JoinComponents(components);
+        if (isLink)
+            parsed.hasExactName = parsed.hasExactFolders = false;
+        NameMember(cp932, parsed, std::move(components), withName && !isLink, m);
         m.isFolder = parsed.isFolder && !isLink;
         m.method = std::move(parsed.method);
         m.dataOffset = pos + parsed.headerSize;
@@ -368,6 +434,20 @@ ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<Archived
     // No end marker after the last member: the extractors accept that, and
     // the rewrite adds one.
     return ScanResult::Ok;
+}
+
+}  // namespace
+
+ScanResult ScanArchive(InputFile& file, const CodePage& /*cp*/, std::vector<ArchivedMember>& members,
+                       uint64_t* endMarkerAt)
+{
+    return ScanMembers(file, nullptr, members, endMarkerAt);
+}
+
+ScanResult ScanArchive(InputFile& file, const Cp932Converter& cp932, std::vector<ArchivedMember>& members,
+                       uint64_t* endMarkerAt)
+{
+    return ScanMembers(file, &cp932, members, endMarkerAt);
 }
 
 std::string MemberKey(const CodePage& cp, const std::string& path)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CodePage.h"
+#include "Cp932.h"
 #include "FileSystem.h"
 
 #include <cstdint>
@@ -15,7 +16,14 @@ namespace lha {
 struct ArchivedMember {
     uint64_t offset = 0;  // of the header
     uint64_t length = 0;  // header and packed data
-    std::string path;     // folders and name joined with '\', as stored
+    // Folders and name joined with '\': with a Cp932Converter the exact name
+    // in UTF-8 (0x44/0x45 when the header has them, else the 932 names
+    // decoded), without one the bytes as stored.
+    std::string path;
+    // With a converter, for a header that has 0x44/0x45: each component as
+    // 0x01/0x02 hold it (932 bytes, maybe a stand-in). Empty otherwise: the
+    // 932 names are then the exact ones.
+    std::vector<std::string> ansi;
     bool isFolder = false;
     // A symbolic link (a -lhd- member named "link|target"): path is the link's,
     // this the target as stored. Empty for every other member.
@@ -41,6 +49,9 @@ enum class ScanResult {
 // receives the offset of the end marker, or the file's size when it has none
 // (new members can be appended in place only when the marker is its last byte).
 ScanResult ScanArchive(InputFile& file, const CodePage& cp, std::vector<ArchivedMember>& members,
+                       uint64_t* endMarkerAt = nullptr);
+// The same with each member's exact name (ArchivedMember::path).
+ScanResult ScanArchive(InputFile& file, const Cp932Converter& cp932, std::vector<ArchivedMember>& members,
                        uint64_t* endMarkerAt = nullptr);
 
 // The key under which two stored paths are the same member: components in

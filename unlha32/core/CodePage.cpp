@@ -1,8 +1,16 @@
 #include "CodePage.h"
 
+#include "Unicode.h"
+
 #include <algorithm>
 
 namespace lha {
+
+CodePage::CodePage(const std::array<bool, 256>& leadBytes)
+{
+    for (size_t b = 0; b < 256; ++b)
+        length_[b] = leadBytes[b] ? 2 : 1;
+}
 
 CodePage CodePage::Cp932()
 {
@@ -19,11 +27,28 @@ CodePage CodePage::SingleByte()
     return CodePage(std::array<bool, 256>{});
 }
 
+CodePage CodePage::Utf8()
+{
+    CodePage cp;
+    for (size_t b = 0; b < 256; ++b)
+        cp.length_[b] = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    cp.utf8_ = true;
+    return cp;
+}
+
 size_t CodePage::CharLength(std::string_view text, size_t pos) const
 {
-    if (IsLeadByte(static_cast<uint8_t>(text[pos])) && pos + 1 < text.size() && text[pos + 1] != '\0')
-        return 2;
-    return 1;
+    size_t n = length_[static_cast<uint8_t>(text[pos])];
+    if (n == 1 || pos + n > text.size())
+        return 1;
+    // A sequence cut short takes only its first byte: the bytes after it
+    // start characters of their own.
+    for (size_t i = 1; i < n; ++i) {
+        auto b = static_cast<uint8_t>(text[pos + i]);
+        if (utf8_ ? (b & 0xC0) != 0x80 : b == 0)
+            return 1;
+    }
+    return n;
 }
 
 std::vector<std::string> SplitIntoComponents(const CodePage& cp, std::string_view path)
@@ -99,6 +124,19 @@ bool IsAbsolutePath(std::string_view path)
 
 std::string FoldCase(const CodePage& cp, std::string_view text)
 {
+    if (cp.IsUtf8()) {
+        std::string folded;
+        folded.reserve(text.size());
+        for (size_t pos = 0; pos < text.size();) {
+            size_t start = pos;
+            char32_t c = NextCodePoint(text, pos);
+            if (c == kReplacementCharacter)
+                folded.append(text.substr(start, pos - start));  // keeps bytes that decode to nothing apart
+            else
+                AppendUtf8(folded, FoldCodePoint(c));
+        }
+        return folded;
+    }
     std::string folded(text);
     for (size_t i = 0; i < folded.size();) {
         size_t n = cp.CharLength(folded, i);

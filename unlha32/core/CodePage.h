@@ -1,8 +1,10 @@
-// Names travel through the library as bytes in the system ANSI code page. In
-// double-byte code pages such as 932 a trail byte may be 0x5C ('\', as in
-// 表 = 95 5C and ソ = 83 5C) or an ASCII letter, so every walk over a name
-// steps by whole characters: splitting at separators, case folding and
-// wildcard matching all go through this class.
+// How a walk over a name steps by whole characters: splitting at separators,
+// case folding and wildcard matching all go through this class. Inside the
+// library names are UTF-8 (CodePage::Utf8), where no byte of a multibyte
+// character is a separator or an ASCII letter. Archives written by others
+// keep names in code page 932, whose trail bytes may be 0x5C ('\', as in
+// 表 = 95 5C and ソ = 83 5C) or an ASCII letter, so their names are taken
+// apart with CodePage::Cp932.
 #pragma once
 
 #include <array>
@@ -18,16 +20,21 @@ public:
     // Lead bytes of Shift-JIS as Windows code page 932 defines them.
     static CodePage Cp932();
     static CodePage SingleByte();
-    explicit CodePage(const std::array<bool, 256>& leadBytes) : lead_(leadBytes) {}
+    static CodePage Utf8();
+    explicit CodePage(const std::array<bool, 256>& leadBytes);
 
-    bool IsLeadByte(uint8_t byte) const { return lead_[byte]; }
+    bool IsUtf8() const { return utf8_; }
 
-    // Length in bytes of the character starting at pos: 2 for a lead byte
-    // with a byte after it, else 1.
+    // Length in bytes of the character starting at pos: for a double-byte
+    // code page 2 for a lead byte with a byte after it; for UTF-8 the length
+    // of a whole sequence; else 1.
     size_t CharLength(std::string_view text, size_t pos) const;
 
 private:
-    std::array<bool, 256> lead_;
+    CodePage() = default;
+
+    std::array<uint8_t, 256> length_{};  // of a character by its first byte
+    bool utf8_ = false;
 };
 
 inline bool IsSeparator(char c)
@@ -57,7 +64,8 @@ bool IsAbsolutePath(std::string_view path);
 // 2 when the path starts with a drive ("C:", "C:\...", "C:x.txt"), else 0.
 size_t DriveLength(std::string_view path);
 
-// ASCII letters folded to lower case, trail bytes left alone; Windows
+// Letters folded to lower case: ASCII in a double-byte code page (trail
+// bytes left alone), and in UTF-8 the letters FoldCodePoint knows; Windows
 // compares file names without regard to case.
 std::string FoldCase(const CodePage& cp, std::string_view text);
 

@@ -3,24 +3,47 @@
 #include "ArchiveHeader.h"
 #include "ArchiveReader.h"
 #include "IoStatus.h"
+#include "StoredNames.h"
+#include "Unicode.h"
 #include "Updater.h"
 
 #include <algorithm>
 
 namespace lha {
+namespace {
+
+const CodePage kCp932 = CodePage::Cp932();
+
+}  // namespace
+
+bool NewMember::HasStandIn() const
+{
+    return std::ranges::find(standIn, true) != standIn.end();
+}
 
 MemberHeader HeaderFor(const NewMember& m, bool keepAttributes)
 {
     MemberHeader h;
     uint16_t attributes = keepAttributes ? (m.info.attributes & kStoredAttributeBits) : kAttributeArchive;
+    // A folder's own path is all folders; a file's last component is its name.
+    size_t folders = m.info.isFolder ? m.ansi.size() : m.ansi.size() - 1;
+    h.folders.assign(m.ansi.begin(), m.ansi.begin() + static_cast<ptrdiff_t>(folders));
+    if (m.HasStandIn()) {
+        // One reader decodes every name of a header as UTF-16 once it holds
+        // one: both exact fields go together.
+        h.exact = true;
+        for (size_t i = 0; i < m.stored.size(); ++i) {
+            std::u16string wide;
+            Utf8ToUtf16(m.stored[i], wide);
+            (i < folders ? h.exactFolders.emplace_back() : h.exactName) = std::move(wide);
+        }
+    }
     if (m.info.isFolder) {
         h.method = kMethodFolder;
-        h.folders = m.stored;
         h.attributes = static_cast<uint16_t>((attributes & ~kAttributeArchive) | kAttributeFolder);
     } else {
         h.method = kMethodLh5;
-        h.folders.assign(m.stored.begin(), m.stored.end() - 1);
-        h.name = m.stored.back();
+        h.name = m.ansi.back();
         h.originalSize = static_cast<uint32_t>(m.info.size);
         h.attributes = attributes;
     }
@@ -54,8 +77,9 @@ std::vector<std::string> SafeComponents(const CodePage& cp, std::string_view pat
     return parts;
 }
 
-Collector::Collector(FileSystem& fs, const CodePage& cp, const Command& command, const std::string& archivePath)
-    : fs_(fs), cp_(cp), command_(command), archiveKey_(FoldCase(cp, archivePath))
+Collector::Collector(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, const Command& command,
+                     const std::string& archivePath)
+    : fs_(fs), cp_(cp), cp932_(cp932), command_(command), archiveKey_(FoldCase(cp, archivePath))
 {
     size_t nameAt = NameOffset(cp, archivePath);
     archiveFolderKey_ = FoldCase(cp, archivePath.substr(0, nameAt));
@@ -136,14 +160,22 @@ Status Collector::Walk(const std::string& folder, const std::vector<std::string>
         return ReadFailure(e, folder);
     // Listing order differs between file systems; names sorted without
     // regard to case (as Explorer shows them) make the archive the same
-    // wherever it is built.
-    std::sort(entries.begin(), entries.end(), [this](const FolderEntry& a, const FolderEntry& b) {
-        return FoldCase(cp_, a.name) < FoldCase(cp_, b.name);
-    });
-    for (const FolderEntry& entry : entries) {
+    // wherever it is built. The order is that of the names in code page 932
+    // (stand-ins for names it lacks, then the exact names): archives of
+    // names 932 holds keep the member order they had when the library's
+    // names were 932.
+    std::vector<std::pair<std::string, size_t>> order;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bool standIn;
+        std::string ansi = Cp932OrStandIn(cp932_, entries[i].name, standIn);
+        order.emplace_back(FoldCase(kCp932, ansi) + '\0' + FoldCase(cp_, entries[i].name), i);
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [key, index] : order) {
+        const FolderEntry& entry = entries[index];
         std::string path = JoinPath(cp_, folder, entry.name);
         if (!entry.nameExact)
-            return message::NameNotRepresentable(path);
+            return message::NameNotUnicode(path);
         bool hidden = entry.info.attributes & (kAttributeHidden | kAttributeSystem);
         if (hidden && !command_.includeHidden)
             continue;
@@ -204,11 +236,13 @@ Status Collector::Add(const std::string& source, std::vector<std::string> stored
     // Building the header now catches a name the format cannot hold before
     // anything is written.
     std::vector<uint8_t> header;
-    NewMember m{source, std::move(stored), info};
+    NewMember m{source, std::move(stored), info, {}, {}};
+    NameInCp932(cp932_, m);
     switch (BuildLevel2Header(HeaderFor(m, true), header)) {
     case HeaderProblem::None: break;
     // SafeComponents and the folder listing never give an empty, "." or ".."
-    // component, so a bad one holds the format's separator byte.
+    // component, so a bad one holds one of the format's separators: 0xFF in
+    // 932 (which U+F8F3 becomes) or U+FFFF in UTF-16.
     case HeaderProblem::BadComponent: return message::NameHasBadByte(source);
     case HeaderProblem::TooLong: return message::NameTooLong(source);
     case HeaderProblem::BadMethod: return message::Internal("method");

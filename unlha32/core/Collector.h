@@ -7,6 +7,7 @@
 #include "ArchiveHeader.h"
 #include "CodePage.h"
 #include "Command.h"
+#include "Cp932.h"
 #include "FileSystem.h"
 #include "Status.h"
 
@@ -27,8 +28,15 @@ inline constexpr uint16_t kStoredAttributeBits =
 // A file or folder the command takes.
 struct NewMember {
     std::string source;               // full path to read
-    std::vector<std::string> stored;  // path inside the archive
+    std::vector<std::string> stored;  // path inside the archive, exact (UTF-8)
     FileInfo info;
+    // The same components as the archive's 0x01/0x02 hold them, in code page
+    // 932; standIn tells those that stand in for a name 932 lacks
+    // (StoredNames.h), which makes the header carry the exact names as well.
+    std::vector<std::string> ansi;
+    std::vector<bool> standIn;
+
+    bool HasStandIn() const;
 };
 
 // The stored path of a member token: never a drive, a root or a ".." step,
@@ -43,11 +51,12 @@ MemberHeader HeaderFor(const NewMember& m, bool keepAttributes);
 // Finds the files a command's members name.
 class Collector {
 public:
-    Collector(FileSystem& fs, const CodePage& cp, const Command& command, const std::string& archivePath);
+    Collector(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, const Command& command,
+              const std::string& archivePath);
 
     Status Collect(const std::string& baseFull, const std::string& member);
 
-    const std::vector<NewMember>& Members() const { return members_; }
+    std::vector<NewMember>& Members() { return members_; }
 
 private:
     Status CollectOne(const std::string& baseFull, const std::string& member, bool& matched);
@@ -61,6 +70,7 @@ private:
 
     FileSystem& fs_;
     const CodePage& cp_;
+    const Cp932Converter& cp932_;
     const Command& command_;
     std::string archiveKey_;
     std::string archiveFolderKey_;

@@ -4,8 +4,8 @@
 // runs in native tests against an in-memory implementation. The Win32
 // implementation lives in win/.
 //
-// Paths are in the ANSI code page with '\' separators, the form the command
-// text arrives in; an implementation converts at its own boundary.
+// Paths are UTF-8 with '\' separators, the library's one form of text; an
+// implementation converts at its own boundary (Win32: to UTF-16 at each call).
 #pragma once
 
 #include "ArchiveHeader.h"
@@ -49,8 +49,9 @@ struct FileStamp {
 
 struct FolderEntry {
     std::string name;
-    // False when the real name has characters the ANSI code page lacks; name
-    // then holds a lossy rendering, good for a message only.
+    // False when the real name cannot be UTF-8 (on Windows a surrogate
+    // without its pair); name then holds a rendering with U+FFFD in its
+    // place, good for a message only.
     bool nameExact = true;
     FileInfo info;
 };

@@ -1,5 +1,5 @@
-// Literals here are written in UTF-8 and compiled to Shift-JIS (the target's
-// ANSI code page); names are passed through as the bytes the caller gave.
+// Messages are UTF-8, like the names they carry; Unlha converts them to the
+// ANSI code page, UnlhaW to UTF-16.
 #include "Status.h"
 
 namespace lha::message {
@@ -82,9 +82,13 @@ Status NoFolder(std::string_view folder)
 {
     return Make(Code::NoFolder, "書庫を作るフォルダがありません: ", folder);
 }
-Status NameNotRepresentable(std::string_view name)
+Status NameNotUnicode(std::string_view path)
 {
-    return Make(Code::Name, "ファイル名を書庫に記録できません: ", name);
+    return Make(Code::Name, "ファイル名に対になっていないサロゲート (U+FFFD で表示) があるため格納できません: ", path);
+}
+Status CommandNotUnicode()
+{
+    return Make(Code::Command, "コマンドの文字列が正しい Unicode ではありません。", "");
 }
 Status NotArchive(std::string_view archive)
 {
@@ -104,7 +108,7 @@ Status NameTooLong(std::string_view path)
 }
 Status NameHasBadByte(std::string_view path)
 {
-    return Make(Code::Name, "ファイル名に書庫に記録できない文字 (0xFF) があります: ", path);
+    return Make(Code::Name, "ファイル名に書庫に記録できない文字 (書庫の区切り 0xFF または U+FFFF) があります: ", path);
 }
 Status SameStoredName(std::string_view first, std::string_view second)
 {

@@ -1,5 +1,6 @@
 // Outcome of a library call: one of the return codes of unlha32.h and a
-// one-line message in the ANSI code page naming what went wrong.
+// one-line message in UTF-8 naming what went wrong; the entry points convert
+// it for their caller.
 #pragma once
 
 #include <string>
@@ -51,12 +52,17 @@ Status DiskFull(std::string_view archive);
 Status ArchiveIsFolder(std::string_view archive);
 Status CannotOpenArchive(std::string_view archive);
 Status NoFolder(std::string_view folder);
-Status NameNotRepresentable(std::string_view name);
+// A name Windows allows but UTF-16 cannot carry cleanly (a surrogate without
+// its pair), shown with the bad unit as U+FFFD.
+Status NameNotUnicode(std::string_view path);
+// Command text that is not valid UTF-16 or UTF-8.
+Status CommandNotUnicode();
 Status NotArchive(std::string_view archive);
 Status DamagedArchive(std::string_view archive);
 Status TooLarge(std::string_view path);
 Status NameTooLong(std::string_view path);
-// A byte the archive format cannot hold in a name (0xFF, its folder separator).
+// A character the archive format cannot hold in a name: its folder
+// separator, 0xFF in 932 or U+FFFF in UTF-16.
 Status NameHasBadByte(std::string_view path);
 // Two files of one call would be stored under the same name.
 Status SameStoredName(std::string_view first, std::string_view second);

@@ -7,7 +7,9 @@
 #include "Collector.h"
 #include "Commit.h"
 #include "IoStatus.h"
+#include "StoredNames.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
@@ -48,7 +50,8 @@ bool EndMarkerAt(InputFile& file, uint64_t offset)
            got == 1 && byte == 0;
 }
 
-Status OpenExisting(FileSystem& fs, const CodePage& cp, const std::string& archivePath, OldArchive& old)
+Status OpenExisting(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, const std::string& archivePath,
+                    OldArchive& old)
 {
     FileInfo info;
     IoError e = fs.Stat(archivePath, info);
@@ -83,7 +86,7 @@ Status OpenExisting(FileSystem& fs, const CodePage& cp, const std::string& archi
             return {};
         }
     }
-    switch (ScanArchive(*old.reader, cp, old.members, &old.endMarkerAt)) {
+    switch (ScanArchive(*old.reader, cp932, old.members, &old.endMarkerAt)) {
     case ScanResult::Ok: return {};
     case ScanResult::NotArchive: return message::NotArchive(archivePath);
     case ScanResult::Damaged: return message::DamagedArchive(archivePath);
@@ -119,6 +122,8 @@ std::optional<KnownArchive> Layout(std::vector<ArchivedMember> kept, uint64_t st
         m.offset = pos;
         m.length = w.dataOffset - w.headerOffset + w.packedSize;
         m.path = w.storedPath;
+        if (w.member->HasStandIn())
+            m.ansi = w.member->ansi;
         m.isFolder = w.method == kMethodFolder;
         m.method = w.method;
         m.dataOffset = w.dataOffset;
@@ -143,12 +148,21 @@ bool HeaderShorterThan256(const NewMember& m, bool keepAttributes)
     return BuildLevel2Header(HeaderFor(m, keepAttributes), bytes) == HeaderProblem::None && bytes.size() < 256;
 }
 
-Status Write(FileSystem& fs, const CodePage& cp, const std::string& archivePath, const Command& command,
-             OldArchive& old, const std::vector<NewMember>& newMembers, Progress& progress)
+Status Write(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, const std::string& archivePath,
+             const Command& command, OldArchive& old, std::vector<NewMember>& newMembers, Progress& progress)
 {
+    // Same stored name, same member: exact names compared as Windows
+    // compares them, whatever 0x01/0x02 hold.
     std::map<std::string, size_t> fresh;
     for (size_t i = 0; i < newMembers.size(); ++i)
         fresh.emplace(MemberKey(cp, JoinComponents(newMembers[i].stored)), i);
+    if (std::ranges::any_of(newMembers, &NewMember::HasStandIn)) {
+        std::vector<const ArchivedMember*> staying;
+        for (const ArchivedMember& m : old.members)
+            if (!fresh.contains(MemberKey(cp, m.path)))
+                staying.push_back(&m);
+        MakeStandInsUnique(cp932, staying, newMembers);
+    }
 
     // Old members stay in their places, a replaced one is written where it
     // was, and the rest of the new ones follow in command order.
@@ -243,8 +257,9 @@ std::string TemporaryPrefix(const std::string& archiveName)
     return archiveName + ".unlha-";
 }
 
-Status RunAdd(FileSystem& fs, const CodePage& cp, const Command& command, Progress& progress)
+Status RunAdd(FileSystem& fs, const Cp932Converter& cp932, const Command& command, Progress& progress)
 {
+    const CodePage cp = CodePage::Utf8();
     std::string archivePath = fs.FullPath(command.archive);
     size_t nameAt = NameOffset(cp, archivePath);
     if (nameAt == archivePath.size())
@@ -255,11 +270,11 @@ Status RunAdd(FileSystem& fs, const CodePage& cp, const Command& command, Progre
         return message::NoFolder(folder);
 
     OldArchive old;
-    if (Status s = OpenExisting(fs, cp, archivePath, old); !s.Ok())
+    if (Status s = OpenExisting(fs, cp, cp932, archivePath, old); !s.Ok())
         return s;
 
     std::string base = fs.FullPath(command.baseDir.empty() ? std::string(".") : command.baseDir);
-    Collector collector(fs, cp, command, archivePath);
+    Collector collector(fs, cp, cp932, command, archivePath);
     for (const std::string& member : command.members) {
         if (Status s = collector.Collect(base, member); !s.Ok()) {
             // Nothing was written: what is known of the archive still holds.
@@ -270,18 +285,18 @@ Status RunAdd(FileSystem& fs, const CodePage& cp, const Command& command, Progre
         }
     }
 
-    return Write(fs, cp, archivePath, command, old, collector.Members(), progress);
+    return Write(fs, cp, cp932, archivePath, command, old, collector.Members(), progress);
 }
 
-Status RunCommand(FileSystem& fs, const CodePage& cp, std::string_view commandText, Progress& progress)
+Status RunCommand(FileSystem& fs, const Cp932Converter& cp932, std::string_view commandText, Progress& progress)
 {
     Command command;
-    if (Status s = ParseCommand(cp, commandText, command); !s.Ok())
+    if (Status s = ParseCommand(CodePage::Utf8(), commandText, command); !s.Ok())
         return s;
     // Whatever is thrown, the commit step has already taken back what was
     // written by the time it arrives here.
     try {
-        return RunAdd(fs, cp, command, progress);
+        return RunAdd(fs, cp932, command, progress);
     } catch (const std::bad_alloc&) {
         return message::Internal("memory");
     } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 
 #include "CodePage.h"
 #include "Command.h"
+#include "Cp932.h"
 #include "FileSystem.h"
 #include "Progress.h"
 #include "Status.h"
@@ -18,8 +19,10 @@
 
 namespace lha {
 
-Status RunCommand(FileSystem& fs, const CodePage& cp, std::string_view commandText, Progress& progress);
-Status RunAdd(FileSystem& fs, const CodePage& cp, const Command& command, Progress& progress);
+// The command text and every path are UTF-8; cp932 gives the names the
+// archive holds in code page 932.
+Status RunCommand(FileSystem& fs, const Cp932Converter& cp932, std::string_view commandText, Progress& progress);
+Status RunAdd(FileSystem& fs, const Cp932Converter& cp932, const Command& command, Progress& progress);
 
 // Prefix of the temporary file written beside the archive; leftovers from an
 // interrupted run carry it too and are never packed.

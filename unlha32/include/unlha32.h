@@ -2,13 +2,21 @@
  * UNLHA32.DLL: writes LHA (.lzh) archives.
  *
  *   int WINAPI Unlha(HWND window, LPCSTR command, LPSTR output, DWORD outputSize);
+ *   int WINAPI UnlhaW(HWND window, LPCWSTR command, LPWSTR output, DWORD outputSize);
  *
  * window      owner for the library's progress window; NULL shows no window.
- * command     zero-terminated command text in the system ANSI code page.
- * output      receives a one-line message (Shift-JIS on Japanese systems),
- *             always zero-terminated within outputSize; may be NULL when
- *             outputSize is 0. Empty on success. A message about a file
- *             names it by its full path (folder and name).
+ * command     zero-terminated command text: for Unlha in the system ANSI
+ *             code page, for UnlhaW in UTF-16. Both take the same command
+ *             language and run the same code; UnlhaW reaches every name
+ *             Windows allows (a command with a surrogate without its pair
+ *             is refused with UNLHA_ERROR_COMMAND).
+ * output      receives a one-line message, always zero-terminated within
+ *             outputSize (in characters of the output's type, never cut
+ *             inside a character); may be NULL when outputSize is 0. Empty on
+ *             success. Unlha writes it in the ANSI code page (Shift-JIS on
+ *             Japanese systems), a character the code page lacks as <U+XXXX>
+ *             (<U+00E9> for é); UnlhaW in UTF-16. A message about a file names
+ *             it by its full path (folder and name).
  * Returns     UNLHA_OK (0) on success, one of the UNLHA_ERROR_* codes below.
  *
  * Command language
@@ -41,6 +49,25 @@
  *   base-dir   the token after the archive that ends in a backslash; members
  *              are relative to it. Without it, members are relative to the
  *              current directory.
+ *
+ * Names in the archive. Each member's path is stored in code page 932
+ * (extended headers 0x01 and 0x02), which lhasa, 7-Zip, jlha and every other
+ * extractor read. A name that 932 holds exactly (no best fit: é is not e) is
+ * stored that way and nothing else, byte for byte as by earlier versions.
+ * Otherwise 0x01/0x02 hold a stand-in: each character 932 lacks becomes
+ * '_', and a suffix before the extension makes it unique in the archive
+ * without regard to case (café.txt beside caf_.txt becomes caf_~2.txt); a
+ * folder gets one stand-in for every member below it, in this call and
+ * later ones. The exact name follows in UTF-16LE: 0x44 (the name) right
+ * after 0x01 and 0x45 (the folders, each followed by the unit 0xFFFF) right
+ * after 0x02. bsdtar (libarchive) extracts the exact names; lhasa, 7-Zip and
+ * jlha extract every member under its stand-in. Reading an archive it adds
+ * to, the library takes a member's name from 0x44/0x45 when present, else
+ * from 0x01/0x02 in 932 (bytes that are no 932 text as <XX>); a member is
+ * replaced by a new one of the same exact name, compared without regard to
+ * case, and copied byte for byte otherwise. A folder walk that meets a name
+ * UTF-16 cannot carry (a surrogate without its pair) fails the call with
+ * UNLHA_ERROR_NAME, naming the file with U+FFFD in the bad unit's place.
  *
  * Stored paths never hold a drive, a leading separator or a ".." step; the
  * archive and its temporary file are never packed into themselves. An
@@ -98,8 +125,9 @@
 #define UNLHA_ERROR_WRITE 4     /* the archive cannot be written (access, disk full) */
 #define UNLHA_ERROR_NO_FOLDER 5 /* the archive's folder does not exist */
 #define UNLHA_ERROR_NAME                                                                                               \
-    6                             /* a name cannot be written in the ANSI code page or holds
-                                         0xFF, or two different files would be stored under one name */
+    6                             /* a name UTF-16 cannot carry or holding one of the format's
+                                         separators (0xFF in 932, U+FFFF), or two different files would
+                                         be stored under one name */
 #define UNLHA_ERROR_NOT_ARCHIVE 7 /* the archive exists but is not an LHA archive */
 #define UNLHA_ERROR_TOO_LARGE 8   /* a member of 4 GiB or more */
 #define UNLHA_ERROR_CANCELLED                                                                                          \
@@ -116,8 +144,8 @@
  *
  *   int WINAPI UnlhaSetProgressProc(UNLHA_PROGRESS_PROC proc, void* context);
  *
- * Registers proc for the calls of Unlha made later from the calling thread;
- * NULL removes it. While one is registered, Unlha shows no progress window and
+ * Registers proc for the calls of Unlha and UnlhaW made later from the
+ * calling thread; NULL removes it. While one is registered, Unlha shows no progress window and
  * leaves the owner window as it is: the caller shows progress for its whole
  * job. Unlha calls proc when it starts packing, at every member, at least
  * every 256 KiB of data packed and every 64 KiB checked after writing (the
@@ -131,7 +159,9 @@ typedef struct UNLHA_PROGRESS {
     unsigned long long bytesTotal; /* never less than bytesDone; never goes back */
     unsigned filesDone;            /* new members of this call finished */
     unsigned filesTotal;           /* new members this call adds (folders included) */
-    const char* member;            /* stored path being packed (ANSI); valid during the call of proc */
+    const char* member;            /* stored path being packed in the ANSI code page, each character it
+                                      lacks as '_'; valid during the call of proc */
+    const wchar_t* memberW;        /* the same path exactly, UTF-16; valid during the call of proc */
 } UNLHA_PROGRESS;
 
 #ifdef _WIN32
@@ -146,6 +176,7 @@ extern "C" {
 #define UNLHA32_API __declspec(dllimport)
 #endif
 UNLHA32_API int WINAPI Unlha(HWND window, LPCSTR command, LPSTR output, DWORD outputSize);
+UNLHA32_API int WINAPI UnlhaW(HWND window, LPCWSTR command, LPWSTR output, DWORD outputSize);
 UNLHA32_API int WINAPI UnlhaSetProgressProc(UNLHA_PROGRESS_PROC proc, void* context);
 #ifdef __cplusplus
 }

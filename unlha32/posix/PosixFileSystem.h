@@ -1,13 +1,15 @@
 // The updater's file system on a Linux disk, so the interop tests can hand
 // real archives to real extractors, and the benchmark tool packs through it. Paths use '\' like Windows ones
-// ("\tmp\x\a.txt" is /tmp/x/a.txt); names are raw bytes, so Shift-JIS names
-// with 0x5C trail bytes exist on disk exactly as an archive stores them.
+// ("\tmp\x\a.txt" is /tmp/x/a.txt); names are UTF-8 on disk, as the library
+// holds them, and a name that is not valid UTF-8 is flagged like a Windows name
+// that cannot be.
 // Files written through it carry an exclusive flock while open, which stands
 // in for Windows' missing delete sharing: Remove refuses a locked file.
 #pragma once
 
 #include "CodePage.h"
 #include "FileSystem.h"
+#include "Unicode.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,7 +32,7 @@ public:
     static std::string Native(const std::string& path)
     {
         std::string native;
-        for (const std::string& part : SplitIntoComponents(CodePage::Cp932(), path))
+        for (const std::string& part : SplitIntoComponents(CodePage::Utf8(), path))
             native += "/" + part;
         return native.empty() ? "/" : native;
     }
@@ -43,7 +45,7 @@ public:
             absolute = std::string(getcwd(cwd, sizeof cwd)) + "/" + path;
         }
         std::vector<std::string> parts;
-        for (std::string& p : SplitIntoComponents(CodePage::Cp932(), absolute)) {
+        for (std::string& p : SplitIntoComponents(CodePage::Utf8(), absolute)) {
             if (p == ".")
                 continue;
             if (p == "..") {
@@ -81,7 +83,8 @@ public:
             struct stat st;
             if (stat((Native(path) + "/" + name).c_str(), &st) != 0)
                 continue;
-            entries.push_back({name, true, Info(st)});
+            std::u16string wide;
+            entries.push_back({name, Utf8ToUtf16(name, wide), Info(st)});
         }
         closedir(dir);
         return IoError::None;
@@ -92,9 +95,9 @@ public:
     {
         if (IoError e = ListFolder(folder, entries); e != IoError::None)
             return e;
-        std::string prefix = FoldCase(CodePage::Cp932(), namePrefix);
+        std::string prefix = FoldCase(CodePage::Utf8(), namePrefix);
         std::erase_if(entries,
-                      [&](const FolderEntry& e) { return !FoldCase(CodePage::Cp932(), e.name).starts_with(prefix); });
+                      [&](const FolderEntry& e) { return !FoldCase(CodePage::Utf8(), e.name).starts_with(prefix); });
         return IoError::None;
     }
 
@@ -122,7 +125,7 @@ public:
                             std::unique_ptr<ArchiveFile>& file, std::string& path) override
     {
         for (int n = 0; n < 100; ++n) {
-            path = JoinPath(CodePage::Cp932(), folder, namePrefix + std::to_string(n) + ".tmp");
+            path = JoinPath(CodePage::Utf8(), folder, namePrefix + std::to_string(n) + ".tmp");
             int fd = open(Native(path).c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
             if (fd >= 0)
                 return Hold(fd, path, file);

@@ -5,7 +5,6 @@
 // without their folders, as the library's `a` does without -x. Prints one
 // line: bytes in, bytes out, seconds. A native tool for measuring the
 // archiver (bench/bench.sh).
-#include <iconv.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 
 #include "CodePage.h"
 #include "Command.h"
+#include "IconvCp932.h"
 #include "PosixFileSystem.h"
 #include "Progress.h"
 #include "Updater.h"
@@ -33,28 +33,7 @@ int Fail(const std::string& message)
     return 1;
 }
 
-// The library's messages are Shift-JIS; a terminal here reads UTF-8. Names
-// in them are bytes from the disk and may not convert: then as they are.
-std::string ForTerminal(const std::string& message)
-{
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return message;
-    std::string out(message.size() * 3 + 1, '\0');
-    char* in = const_cast<char*>(message.data());
-    size_t inLeft = message.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
-    iconv_close(cd);
-    if (!ok)
-        return message;
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
-// The library splits paths at '\' as well as '/', and as Shift-JIS text, in
-// which a lead byte takes the byte after it; it reads '*' and '?' as
+// The library splits paths at '\' as well as '/' and reads '*' and '?' as
 // wildcards. A path it would read otherwise than the disk does is refused
 // rather than packed as something else.
 bool ReadAlike(const std::string& path)
@@ -70,7 +49,7 @@ bool ReadAlike(const std::string& path)
             parts.push_back(path.substr(start, end - start));
         start = end + 1;
     }
-    return lha::SplitIntoComponents(lha::CodePage::Cp932(), path) == parts;
+    return lha::SplitIntoComponents(lha::CodePage::Utf8(), path) == parts;
 }
 
 }  // namespace
@@ -122,12 +101,13 @@ int main(int argc, char** argv)
     lha::Progress none;
     lha::Status status;
     try {
-        status = lha::RunAdd(fs, lha::CodePage::Cp932(), command, none);
+        lha::IconvCp932 cp932;
+        status = lha::RunAdd(fs, cp932, command, none);
     } catch (const std::bad_alloc&) {
         status = lha::message::Internal("memory");
     }
     if (!status.Ok())
-        return Fail(ForTerminal(status.message));
+        return Fail(status.message);
 
     struct stat written {};
     if (stat(command.archive.c_str(), &written) != 0)

@@ -4,10 +4,14 @@
 #include "ProgressWindow.h"
 #include "Status.h"
 #include "Updater.h"
+#include "Unicode.h"
+#include "Win32Cp932.h"
 #include "Win32FileSystem.h"
 #include "unlha32.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -29,12 +33,80 @@ static_assert(static_cast<int>(lha::Code::Changed) == UNLHA_ERROR_CHANGED);
 
 namespace {
 
+// The system ANSI code page's lead bytes (IsDBCSLeadByteEx).
+lha::CodePage SystemCodePage()
+{
+    std::array<bool, 256> lead{};
+    for (int b = 0; b < 256; ++b)
+        lead[b] = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(b));
+    return lha::CodePage(lead);
+}
+
+std::u16string Utf16(const std::string& utf8)
+{
+    std::u16string text;
+    lha::Utf8ToUtf16(utf8, text);
+    return text;
+}
+
+// The ANSI form of one piece of UTF-16, or false when a character of it has
+// none (never a best fit: é must not pass for e).
+bool ToAnsi(std::u16string_view text, std::string& ansi)
+{
+    ansi.clear();
+    if (text.empty())
+        return true;
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    BOOL usedDefault = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                &usedDefault);
+    if (n <= 0 || usedDefault)
+        return false;
+    ansi.resize(static_cast<size_t>(n));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, static_cast<int>(text.size()), ansi.data(), n, nullptr,
+                        &usedDefault);
+    return !usedDefault;
+}
+
+// UTF-8 text in the ANSI code page for a caller of Unlha; each character the
+// code page lacks becomes what `missing` makes of it.
+template <typename Missing>
+std::string Ansi(const std::string& utf8, Missing missing)
+{
+    std::string ansi;
+    if (ToAnsi(Utf16(utf8), ansi))
+        return ansi;
+    std::string out;
+    for (size_t pos = 0; pos < utf8.size();) {
+        size_t start = pos;
+        char32_t c = lha::NextCodePoint(utf8, pos);
+        if (ToAnsi(Utf16(utf8.substr(start, pos - start)), ansi))
+            out += ansi;
+        else
+            out += missing(c);
+    }
+    return out;
+}
+
+// In a message a name must stay readable and never look like another:
+// U+00E9 and the like, which no file name holds ('+' and '<' apart).
+std::string MessageInAnsi(const std::string& utf8)
+{
+    return Ansi(utf8, [](char32_t c) {
+        char text[16];
+        std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(c));
+        return std::string(text);
+    });
+}
+
 // Copies the message, cut on a character boundary if the buffer is short:
 // half a double-byte character would garble whatever the caller appends.
-void CopyMessage(const lha::CodePage& cp, const std::string& message, LPSTR output, DWORD outputSize)
+void CopyMessage(const std::string& utf8, LPSTR output, DWORD outputSize)
 {
     if (!output || outputSize == 0)
         return;
+    const std::string message = MessageInAnsi(utf8);
+    const lha::CodePage cp = SystemCodePage();
     size_t fits = 0;
     for (size_t i = 0; i < message.size();) {
         size_t n = cp.CharLength(message, i);
@@ -45,6 +117,19 @@ void CopyMessage(const lha::CodePage& cp, const std::string& message, LPSTR outp
     }
     std::memcpy(output, message.data(), fits);
     output[fits] = '\0';
+}
+
+// The same for UnlhaW: never half a surrogate pair.
+void CopyMessage(const std::string& utf8, LPWSTR output, DWORD outputSize)
+{
+    if (!output || outputSize == 0)
+        return;
+    const std::u16string message = Utf16(utf8);
+    size_t fits = std::min<size_t>(message.size(), outputSize - 1);
+    if (fits > 0 && fits < message.size() && message[fits - 1] >= 0xD800 && message[fits - 1] <= 0xDBFF)
+        --fits;
+    std::memcpy(output, message.data(), fits * sizeof(wchar_t));
+    output[fits] = L'\0';
 }
 
 // The progress procedure each thread registered. Two TLS slots hold the
@@ -98,7 +183,9 @@ public:
     }
     void BeginMember(const std::string& storedPath) override
     {
-        member_ = storedPath;
+        // The ANSI form shows '_' where the stand-in in the archive does.
+        member_ = Ansi(storedPath, [](char32_t) { return std::string("_"); });
+        memberW_ = Utf16(storedPath);
         Report();
     }
     void Advance(uint64_t bytes) override
@@ -126,7 +213,8 @@ private:
         if (cancelled_)
             return;
         // The writer never counts past the total; the caller is promised it.
-        UNLHA_PROGRESS p{std::min(done_, total_), total_, filesDone_, filesTotal_, member_.c_str()};
+        UNLHA_PROGRESS p{std::min(done_, total_), total_,         filesDone_,
+                         filesTotal_,                 member_.c_str(), reinterpret_cast<const wchar_t*>(memberW_.c_str())};
         if (proc_(&p, context_) != 0)
             cancelled_ = true;
     }
@@ -138,6 +226,7 @@ private:
     unsigned filesDone_ = 0;
     unsigned filesTotal_ = 0;
     std::string member_;
+    std::u16string memberW_;
     bool cancelled_ = false;
 };
 
@@ -154,6 +243,39 @@ void StayLoaded()
     });
 }
 
+// Both entry points run this: toUtf8 gives the command in UTF-8 (or why it
+// cannot), and the message goes to output in the entry point's own form.
+template <typename ToUtf8, typename Char>
+int Run(HWND window, ToUtf8 toUtf8, Char* output, DWORD outputSize)
+{
+    if (output && outputSize)
+        output[0] = 0;
+    static const lha::Win32Cp932 cp932;
+    lha::Status status;
+    try {
+        std::string command;
+        status = toUtf8(command);
+        if (status.Ok()) {
+            StayLoaded();
+            lha::Win32FileSystem fs;
+            if (UNLHA_PROGRESS_PROC proc = registry.Proc()) {
+                ProcProgress progress(proc, registry.Context());
+                status = lha::RunCommand(fs, cp932, command, progress);
+            } else {
+                lha::ProgressWindow progress(window);
+                status = lha::RunCommand(fs, cp932, command, progress);
+                progress.Close();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        status = lha::message::Internal("memory");
+    } catch (...) {
+        status = lha::message::Internal("exception");
+    }
+    CopyMessage(status.message, output, outputSize);
+    return static_cast<int>(status.code);
+}
+
 }  // namespace
 
 extern "C" int WINAPI UnlhaSetProgressProc(UNLHA_PROGRESS_PROC proc, void* context)
@@ -163,30 +285,31 @@ extern "C" int WINAPI UnlhaSetProgressProc(UNLHA_PROGRESS_PROC proc, void* conte
 
 extern "C" int WINAPI Unlha(HWND window, LPCSTR command, LPSTR output, DWORD outputSize)
 {
-    if (output && outputSize)
-        output[0] = '\0';
-    lha::CodePage cp = lha::SystemCodePage();
-    lha::Status status;
-    try {
-        if (!command) {
-            status = lha::message::BadCommand("");
-        } else {
-            StayLoaded();
-            lha::Win32FileSystem fs;
-            if (UNLHA_PROGRESS_PROC proc = registry.Proc()) {
-                ProcProgress progress(proc, registry.Context());
-                status = lha::RunCommand(fs, cp, command, progress);
-            } else {
-                lha::ProgressWindow progress(window);
-                status = lha::RunCommand(fs, cp, command, progress);
-                progress.Close();
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        status = lha::message::Internal("memory");
-    } catch (...) {
-        status = lha::message::Internal("exception");
-    }
-    CopyMessage(cp, status.message, output, outputSize);
-    return static_cast<int>(status.code);
+    return Run(
+        window,
+        [command](std::string& utf8) {
+            if (!command)
+                return lha::message::BadCommand("");
+            // ANSI -> UTF-16 cannot fail: every byte has a character.
+            int length = static_cast<int>(std::strlen(command));
+            std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, command, length, nullptr, 0)), L'\0');
+            MultiByteToWideChar(CP_ACP, 0, command, length, wide.data(), static_cast<int>(wide.size()));
+            lha::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()), utf8);
+            return lha::Status{};
+        },
+        output, outputSize);
+}
+
+extern "C" int WINAPI UnlhaW(HWND window, LPCWSTR command, LPWSTR output, DWORD outputSize)
+{
+    return Run(
+        window,
+        [command](std::string& utf8) {
+            if (!command)
+                return lha::message::BadCommand("");
+            if (!lha::Utf16ToUtf8(reinterpret_cast<const char16_t*>(command), utf8))
+                return lha::message::CommandNotUnicode();
+            return lha::Status{};
+        },
+        output, outputSize);
 }

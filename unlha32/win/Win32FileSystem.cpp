@@ -1,5 +1,8 @@
 #include "Win32FileSystem.h"
 
+#include "CodePage.h"
+#include "Unicode.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -10,33 +13,22 @@
 
 namespace lha {
 
-std::wstring Wide(const std::string& ansi)
+std::wstring Wide(const std::string& utf8)
 {
-    if (ansi.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
-    return wide;
+    std::u16string wide;
+    Utf8ToUtf16(utf8, wide);
+    return std::wstring(wide.begin(), wide.end());
 }
 
 namespace {
 
-// exact is false when a character has no ANSI form; WC_NO_BEST_FIT_CHARS
-// keeps Windows from quietly turning it into a look-alike that names another file.
-std::string Ansi(const std::wstring& wide, bool& exact)
+// exact is false when the name holds a surrogate without its pair; the
+// result then shows it as U+FFFD, for a message.
+std::string Utf8(const std::wstring& wide, bool& exact)
 {
-    exact = true;
-    if (wide.empty())
-        return {};
-    BOOL usedDefault = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                nullptr, &usedDefault);
-    std::string ansi(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(), n,
-                        nullptr, &usedDefault);
-    exact = !usedDefault;
-    return ansi;
+    std::string utf8;
+    exact = Utf16ToUtf8(std::u16string(wide.begin(), wide.end()), utf8);
+    return utf8;
 }
 
 IoError FromLastError(DWORD error = GetLastError())
@@ -270,7 +262,7 @@ IoError List(const std::string& folder, const std::string& pattern, std::vector<
         if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0)
             continue;
         FolderEntry entry;
-        entry.name = Ansi(found.cFileName, entry.nameExact);
+        entry.name = Utf8(found.cFileName, entry.nameExact);
         entry.info = InfoFrom(found.dwFileAttributes, found.nFileSizeHigh, found.nFileSizeLow, found.ftCreationTime,
                               found.ftLastWriteTime, found.ftLastAccessTime);
         entries.push_back(std::move(entry));
@@ -290,14 +282,6 @@ HANDLE OpenAttributes(const std::string& path)
 
 }  // namespace
 
-CodePage SystemCodePage()
-{
-    std::array<bool, 256> lead{};
-    for (int b = 0; b < 256; ++b)
-        lead[b] = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(b));
-    return CodePage(lead);
-}
-
 std::string Win32FileSystem::FullPath(const std::string& path)
 {
     std::wstring wide = Wide(path.empty() ? std::string(".") : path);
@@ -308,8 +292,10 @@ std::string Win32FileSystem::FullPath(const std::string& path)
     // "C:\Work\" and "C:\Work" are one folder; only a root keeps its backslash.
     while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
         full.pop_back();
+    // Made of the caller's UTF-8 and the current folder: a current folder
+    // whose name cannot be UTF-8 shows up as U+FFFD and is then not found.
     bool exact;
-    return Ansi(full, exact);
+    return Utf8(full, exact);
 }
 
 IoError Win32FileSystem::Stat(const std::string& path, FileInfo& info)
@@ -383,9 +369,7 @@ IoError Win32FileSystem::CreateTemporary(const std::string& folder, const std::s
                                 static_cast<unsigned long long>(InterlockedIncrement(&counter)) ^
                                 (GetTickCount64() << 8);
         std::snprintf(suffix, sizeof suffix, "%llx.tmp", id & 0xFFFFFFFFFFull);
-        // Whole characters decide whether folder ends in a separator: a byte
-        // test would take the 0x5C of a folder ending in 表 for one.
-        std::string candidate = JoinPath(SystemCodePage(), folder, namePrefix + suffix);
+        std::string candidate = JoinPath(CodePage::Utf8(), folder, namePrefix + suffix);
         // Readers may share it (the check after writing is one); deleting may
         // not, which keeps a running call's file from the clean-up of leftovers.
         std::wstring wide = Wide(candidate);

@@ -1,21 +1,18 @@
-// The file system of the updater on Windows. Paths arrive in the ANSI code
-// page and go to the wide-character functions, so names work whatever their
-// length and the code page is applied in exactly one place: names that come
-// back from a listing and do not convert exactly are flagged, never mangled.
+// The file system of the updater on Windows. Paths arrive in UTF-8 and go to
+// the wide-character functions, converted at each call, so names work
+// whatever their characters and length. A name that comes back from a
+// listing and cannot be UTF-8 (a surrogate without its pair) is flagged,
+// never mangled into another name.
 #pragma once
 
-#include "CodePage.h"
 #include "FileSystem.h"
 
 #include <string>
 
 namespace lha {
 
-// The system ANSI code page's lead bytes (IsDBCSLeadByteEx).
-CodePage SystemCodePage();
-
-// A name in the ANSI code page as the wide-character functions take it.
-std::wstring Wide(const std::string& ansi);
+// A UTF-8 path as the wide-character functions take it.
+std::wstring Wide(const std::string& utf8);
 
 class Win32FileSystem : public FileSystem {
 public:

@@ -6,6 +6,8 @@
 #include "ArchiveWriter.h"
 #include "Crc16.h"
 #include "MemoryFileSystem.h"
+#include "StoredNames.h"
+#include "TestText.h"
 #include "lh5/Lh5Inputs.h"
 #include "Updater.h"
 
@@ -202,7 +204,8 @@ protected:
     {
         lha::NewMember m;
         m.source = path;
-        m.stored = lha::SafeComponents(lha::CodePage::Cp932(), path.substr(std::string("C:\\Work\\").size()));
+        m.stored = lha::SafeComponents(lha::CodePage::Utf8(), path.substr(std::string("C:\\Work\\").size()));
+        lha::NameInCp932(lha::test::Cp932(), m);
         EXPECT_EQ(lha::IoError::None, mem.Stat(path, m.info)) << path;
         members.push_back(m);
     }
@@ -311,8 +314,10 @@ TEST_F(ArchiveWriterTest, OldMembersAreCopiedInTheirPlaces)
     Outcome old = Write(1);
     ASSERT_TRUE(old.status.Ok());
     // New members with other names between the old ones.
-    for (lha::NewMember& m : members)
+    for (lha::NewMember& m : members) {
         m.stored.back() = "new-" + m.stored.back();
+        lha::NameInCp932(lha::test::Cp932(), m);
+    }
     lha::Progress none;
     Outcome one = Write(1, none, &old.bytes);
     ASSERT_TRUE(one.status.Ok()) << one.status.message;
@@ -328,8 +333,10 @@ TEST_F(ArchiveWriterTest, OldMembersAreCopiedInTheirPlaces)
 TEST_F(ArchiveWriterTest, ProgressIsSerialOrderedAndAddsUp)
 {
     Outcome old = Write(1);
-    for (lha::NewMember& m : members)
+    for (lha::NewMember& m : members) {
         m.stored.back() = "new-" + m.stored.back();
+        lha::NameInCp932(lha::test::Cp932(), m);
+    }
     uint64_t total = old.bytes.size() - 1;
     for (const lha::NewMember& m : members)
         total += m.info.size;
@@ -375,13 +382,13 @@ TEST_F(ArchiveWriterTest, CancelStopsEveryThread)
 // old archive stays as it was and no temporary file is left.
 TEST_F(ArchiveWriterTest, CancelledUpdateCommitsNothing)
 {
-    ASSERT_TRUE(lha::RunCommand(mem, lha::CodePage::Cp932(), "a " + archive + " C:\\Work\\f1.txt",
+    ASSERT_TRUE(lha::RunCommand(mem, lha::test::Cp932(), "a " + archive + " C:\\Work\\f1.txt",
                                 *std::make_unique<lha::Progress>())
                     .Ok());
     const std::vector<uint8_t> before = mem.Find(archive)->data;
     CheckingProgress progress;
     progress.cancelAfter = 1000000;
-    lha::Status s = lha::RunCommand(jitter, lha::CodePage::Cp932(), "a -r " + archive + " C:\\Work\\*.*", progress);
+    lha::Status s = lha::RunCommand(jitter, lha::test::Cp932(), "a -r " + archive + " C:\\Work\\*.*", progress);
     EXPECT_EQ(Code::Cancelled, s.code);
     EXPECT_EQ(before, mem.Find(archive)->data);
     for (const std::string& p : mem.Paths())

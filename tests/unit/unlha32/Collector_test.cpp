@@ -4,6 +4,7 @@
 #include "ArchiveListing.h"
 #include "Collector.h"
 #include "MemoryFileSystem.h"
+#include "TestText.h"
 #include "Updater.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@ using lha::test::ListArchive;
 using lha::test::MemoryFileSystem;
 using Names = std::vector<std::string>;
 
-const lha::CodePage cp = lha::CodePage::Cp932();
+const lha::CodePage cp = lha::CodePage::Utf8();
 const std::string kArchive = "C:\\Out\\arc.lzh";
-const std::string kHyo = "\x95\x5C";  // 表: its trail byte is '\'
+const std::string kHyo = lha::test::U8(u8"表");  // in 932 its trail byte is '\'
 
 TEST(SafeComponents, StepsUpTakeTheirFolderAlongAndNoDriveSurvives)
 {
@@ -39,7 +40,7 @@ TEST(SafeComponents, StepsUpTakeTheirFolderAlongAndNoDriveSurvives)
         {"c:sub\\x.txt", {"sub", "x.txt"}},
         {"C:..\\x.txt", {"x.txt"}},
         {"\\root\\x.txt", {"root", "x.txt"}},
-        // The trail byte of 表 is no separator, so 表 is one folder to step out of.
+        // 表 is one folder to step out of (in 932 its trail byte is '\').
         {kHyo + "\\..\\x.txt", {"x.txt"}},
         {"sub\\" + kHyo + "\\..", {"sub"}},
     };
@@ -65,7 +66,7 @@ protected:
     lha::Status Run(const std::string& command)
     {
         lha::Progress none;
-        return lha::RunCommand(fs, cp, command, none);
+        return lha::RunCommand(fs, lha::test::Cp932(), command, none);
     }
 
     Names Stored() { return lha::test::Paths(ListArchive(fs.Find(kArchive)->data)); }
@@ -109,7 +110,7 @@ TEST(Collector, ADriveRelativeMemberLosesItsDrive)
     fs.AddFile("C:\\Work\\x.txt", "x");
     fs.AddFile("C:\\Work\\y.txt", "y");
     lha::Progress none;
-    lha::Status s = lha::RunCommand(fs, cp, "a -x " + kArchive + " C:x.txt C:*.txt", none);
+    lha::Status s = lha::RunCommand(fs, lha::test::Cp932(), "a -x " + kArchive + " C:x.txt C:*.txt", none);
     ASSERT_TRUE(s.Ok()) << s.message;
     EXPECT_EQ((Names{"x.txt", "y.txt"}), lha::test::Paths(ListArchive(fs.Find(kArchive)->data)));
 }
@@ -160,12 +161,12 @@ TEST_F(CollectorTest, TheSameFileNamedTwiceIsTakenOnce)
     }
 }
 
-TEST_F(CollectorTest, AByteTheFormatCannotHoldIsNamed)
+TEST_F(CollectorTest, ACharacterTheFormatCannotHoldIsNamed)
 {
-    // 0xFF is ÿ in code page 1252 and separates the format's path components.
-    const std::string bad = "C:\\Work\\sub\\caf\xFF.txt";
+    // U+FFFF separates the components of the exact folder path (0x45).
+    const std::string bad = "C:\\Work\\sub\\caf" + lha::test::U8(u8"\uFFFF") + ".txt";
     fs.AddFile(bad, "x");
-    for (const std::string& members : {std::string("sub\\caf\xFF.txt"), std::string("sub\\*.*")}) {
+    for (const std::string& members : {bad.substr(8), std::string("sub\\*.*")}) {
         lha::Status s = Run("a -rx " + kArchive + " C:\\Work\\ " + members);
         EXPECT_EQ(Code::Name, s.code) << members;
         EXPECT_EQ(lha::message::NameHasBadByte(bad).message, s.message) << members;

@@ -1,10 +1,13 @@
 #include "Command.h"
+#include "TestText.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const lha::CodePage cp = lha::CodePage::Cp932();
+// Commands reach the parser in UTF-8, where 表 (95 5C in 932) has no '\' byte.
+const lha::CodePage cp = lha::CodePage::Utf8();
+const std::string kHyo = lha::test::U8(u8"表");
 
 TEST(Command, TheShapeTheProgramSends)
 {
@@ -37,14 +40,14 @@ TEST(Command, GoodCommands)
          "C:\\My Work\\",
          {"b"}},
         {"\ta\t arc.lzh\t x  ", false, false, false, "arc.lzh", "", {"x"}},
-        // 表 ends in 0x5C: not a base folder, a member.
-        {"a arc.lzh C:\\\x95\x5C x", false, false, false, "arc.lzh", "", {"C:\\\x95\x5C", "x"}},
-        {"a arc.lzh C:\\\x95\x5C\\ x", false, false, false, "arc.lzh", "C:\\\x95\x5C\\", {"x"}},
+        // 表 (95 5C in 932) is not a base folder, but a member.
+        {"a arc.lzh C:\\" + kHyo + " x", false, false, false, "arc.lzh", "", {"C:\\" + kHyo, "x"}},
+        {"a arc.lzh C:\\" + kHyo + "\\ x", false, false, false, "arc.lzh", "C:\\" + kHyo + "\\", {"x"}},
         // A quoted leading dash is a name.
         {"a arc.lzh \"-x\"", false, false, false, "arc.lzh", "", {"-x"}},
         {"a arc.lzh C:\\W\\ a\"b c\"d", false, false, false, "arc.lzh", "C:\\W\\", {"ab cd"}},
-        // An archive named 表 is a file: its last byte is a trail byte, not a separator.
-        {"a C:\\\x95\x5C C:\\W\\ x", false, false, false, "C:\\\x95\x5C", "C:\\W\\", {"x"}},
+        // An archive named 表 is a file.
+        {"a C:\\" + kHyo + " C:\\W\\ x", false, false, false, "C:\\" + kHyo, "C:\\W\\", {"x"}},
     };
     for (const Case& k : cases) {
         lha::Command c;
@@ -112,7 +115,7 @@ TEST(Command, BadCommandsNameWhatIsWrong)
         {"a out\\ base\\ x", "out\\"},
         {"a C:\\Out\\ x", "C:\\Out\\"},
         {"a \"C:\\My Out\\\" C:\\W\\ x", "C:\\My Out\\"},
-        {"a C:\\" + std::string("\x95\x5C") + "\\ C:\\W\\ x", "C:\\\x95\x5C\\"},
+        {"a C:\\" + kHyo + "\\ C:\\W\\ x", "C:\\" + kHyo + "\\"},
     };
     for (const Case& k : cases) {
         lha::Command c;

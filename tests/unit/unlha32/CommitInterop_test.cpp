@@ -3,6 +3,7 @@
 // new members' first header bytes still held back as they are until the
 // commit, or cut off where a kill would stop the writing.
 #include "PosixFileSystem.h"
+#include "TestText.h"
 #include "Updater.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ protected:
         lha::PosixFileSystem fs;
         lha::Progress none;
         lha::Status s =
-            lha::RunCommand(fs, lha::CodePage::Cp932(), "a " + Win("arc.lzh") + " " + Win("") + " " + members, none);
+            lha::RunCommand(fs, lha::test::Cp932(), "a " + Win("arc.lzh") + " " + Win("") + " " + members, none);
         ASSERT_TRUE(s.Ok()) << s.message;
     }
     static int Shell(const std::string& command, std::string& output)

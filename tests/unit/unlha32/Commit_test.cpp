@@ -7,6 +7,7 @@
 #include "ArchiveListing.h"
 #include "MemoryFileSystem.h"
 #include "lh5/Lh5Inputs.h"
+#include "TestText.h"
 #include "Updater.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ std::string Text(size_t size, unsigned seed)
 
 lha::Status Add(MemoryFileSystem& fs, const std::string& members, lha::Progress& progress)
 {
-    return lha::RunCommand(fs, lha::CodePage::Cp932(), "a -rx " + kArchive + " C:\\Work\\ " + members, progress);
+    return lha::RunCommand(fs, lha::test::Cp932(), "a -rx " + kArchive + " C:\\Work\\ " + members, progress);
 }
 
 lha::Status Add(MemoryFileSystem& fs, const std::string& members)

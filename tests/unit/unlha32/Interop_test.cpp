@@ -1,20 +1,24 @@
 // Archives written by the updater on a real disk, tested and extracted by
-// independent extractors (lhasa, 7-Zip, jlha) and compared byte for byte, and
-// tested by the library's own lzhtest, which must name every member OK.
-// jlha exits 0 even on errors, so its output is searched instead. 7-Zip on
-// Linux treats every 0x5C byte of a name as a separator, so Shift-JIS names
-// are compared there at the path it produces, and by name through lhasa and jlha.
+// independent extractors (lhasa, 7-Zip, jlha, bsdtar) and compared byte for
+// byte, and tested by the library's own lzhtest, which must name every member
+// OK. jlha exits 0 even on errors, so its output is searched instead. Names
+// are UTF-8 on the disk and code page 932 in the archive: lhasa creates the
+// 932 bytes as they are, 7-Zip on Linux also treats every 0x5C byte of a name
+// as a separator, jlha (option y) and bsdtar (hdrcharset=CP932) give UTF-8.
+// A name 932 lacks is stored under a stand-in that lhasa, 7-Zip and jlha
+// extract, and exactly (0x44/0x45), which bsdtar extracts.
 // lzhtest is also run on archives jlha wrote, intact and damaged, and on
 // hand-made archives of writers we cannot run.
 #include "HandMadeMembers.h"
 #include "PosixFileSystem.h"
+#include "TestText.h"
 #include "Updater.h"
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -24,18 +28,14 @@ namespace {
 
 using Files = std::map<std::string, std::string>;  // relative path ('/') -> contents
 
-std::string Utf8FromCp932(const std::string& s)
+using lha::test::U8;
+
+// The 932 bytes of a UTF-8 path, as lhasa names what it extracts.
+std::string Cp932Bytes(const std::string& utf8)
 {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    std::string out(s.size() * 3 + 1, '\0');
-    char* in = const_cast<char*>(s.data());
-    size_t inLeft = s.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
+    std::string bytes;
+    EXPECT_TRUE(lha::EncodeCp932(lha::test::Cp932(), utf8, bytes)) << utf8;
+    return bytes;
 }
 
 std::string Generated(size_t size, unsigned seed, bool text)
@@ -86,9 +86,11 @@ protected:
     {
         lha::PosixFileSystem fs;
         lha::Progress none;
-        lha::Status s = lha::RunCommand(fs, lha::CodePage::Cp932(), command, none);
+        lha::Status s = lha::RunCommand(fs, lha::test::Cp932(), command, none);
         ASSERT_TRUE(s.Ok()) << command << ": " << s.message;
     }
+
+    static bool HaveBsdtar() { return std::system("command -v bsdtar >/dev/null") == 0; }
 
     int Shell(const std::string& command, std::string& output)
     {
@@ -137,19 +139,26 @@ protected:
         return rel;
     }
 
-    // Tests and extracts with all three, comparing every file and folder, and
-    // tests with lzhtest.
+    // Tests and extracts with every extractor, comparing every file and
+    // folder, and tests with lzhtest. Files and folders are named by their
+    // exact paths; standIns gives the path the 932-only extractors see
+    // where it differs.
     void ExpectExtractsIdentically(const std::string& archiveRel, const Files& files,
-                                   const std::vector<std::string>& folders)
+                                   const std::vector<std::string>& folders,
+                                   const std::map<std::string, std::string>& standIns = {})
     {
+        auto seen = [&](const std::string& rel) {
+            auto it = standIns.find(rel);
+            return it == standIns.end() ? rel : it->second;
+        };
         std::string archive = root_ + "/" + archiveRel;
         int status = -1;
         std::map<std::string, std::string> verdicts = LzhTest(archive, status);
         EXPECT_EQ(0, status);
         for (const auto& [rel, data] : files)
-            EXPECT_EQ("OK", verdicts[Stored(rel)]) << "lzhtest " << rel;
+            EXPECT_EQ("OK", verdicts[Stored(Cp932Bytes(seen(rel)))]) << "lzhtest " << rel;
         for (const std::string& rel : folders)
-            EXPECT_EQ("OK", verdicts[Stored(rel)]) << "lzhtest " << rel;
+            EXPECT_EQ("OK", verdicts[Stored(Cp932Bytes(seen(rel)))]) << "lzhtest " << rel;
 
         std::string out;
         EXPECT_EQ(0, Shell("lhasa t '" + archive + "'", out)) << out;
@@ -165,27 +174,39 @@ protected:
         Shell("cd '" + jx + "' && LC_ALL=C.UTF-8 jlha xy '" + archive + "'", out);
         EXPECT_EQ(std::string::npos, out.find("SEVERE")) << out;
 
+        auto split = [](std::string bytes) {
+            std::replace(bytes.begin(), bytes.end(), '\\', '/');
+            return bytes;
+        };
         for (const auto& [rel, data] : files) {
-            EXPECT_EQ(data, Read(lx + "/" + rel)) << "lhasa " << rel;
-            std::string split = rel;
-            std::replace(split.begin(), split.end(), '\\', '/');
-            EXPECT_EQ(data, Read(sx + "/" + split)) << "7zz " << rel;
-            EXPECT_EQ(data, Read(jx + "/" + Utf8FromCp932(rel))) << "jlha " << rel;
+            EXPECT_EQ(data, Read(lx + "/" + Cp932Bytes(seen(rel)))) << "lhasa " << rel;
+            EXPECT_EQ(data, Read(sx + "/" + split(Cp932Bytes(seen(rel))))) << "7zz " << rel;
+            EXPECT_EQ(data, Read(jx + "/" + seen(rel))) << "jlha " << rel;
         }
         for (const std::string& rel : folders) {
-            EXPECT_TRUE(IsFolder(lx + "/" + rel)) << "lhasa " << rel;
-            std::string split = rel;
-            std::replace(split.begin(), split.end(), '\\', '/');
-            EXPECT_TRUE(IsFolder(sx + "/" + split)) << "7zz " << rel;
-            EXPECT_TRUE(IsFolder(jx + "/" + Utf8FromCp932(rel))) << "jlha " << rel;
+            EXPECT_TRUE(IsFolder(lx + "/" + Cp932Bytes(seen(rel)))) << "lhasa " << rel;
+            EXPECT_TRUE(IsFolder(sx + "/" + split(Cp932Bytes(seen(rel))))) << "7zz " << rel;
+            EXPECT_TRUE(IsFolder(jx + "/" + seen(rel))) << "jlha " << rel;
         }
+        if (!HaveBsdtar())
+            return;
+        // Exact names: from 0x44/0x45 where the header has them, else from
+        // 0x01/0x02 in 932.
+        std::string bx = root_ + "/x-bsdtar";
+        std::system(("rm -rf '" + bx + "'; mkdir -p '" + bx + "'").c_str());
+        EXPECT_EQ(0, Shell("bsdtar --options hdrcharset=CP932 -xf '" + archive + "' -C '" + bx + "'", out)) << out;
+        for (const auto& [rel, data] : files)
+            EXPECT_EQ(data, Read(bx + "/" + rel)) << "bsdtar " << rel;
+        for (const std::string& rel : folders)
+            EXPECT_TRUE(IsFolder(bx + "/" + rel)) << "bsdtar " << rel;
     }
 
     std::string root_;
 };
 
-const std::string kHyo = "\x95\x5C";                   // 表
-const std::string kSoft = "\x83\x5C\x83\x74\x83\x67";  // ソフト
+// Both end in 0x5C in 932.
+const std::string kHyo = U8(u8"表");
+const std::string kSoft = U8(u8"ソフト");
 
 TEST_F(InteropTest, EveryKindOfMemberInBatchesWithAReplacement)
 {
@@ -212,6 +233,51 @@ TEST_F(InteropTest, EveryKindOfMemberInBatchesWithAReplacement)
     Run(head + "text.txt");
 
     ExpectExtractsIdentically("out/arc.lzh", files, {"emptydir", kSoft, "a/b/c"});
+}
+
+// Names code page 932 lacks, beside names that share their stand-ins, in two
+// calls: bsdtar extracts every one under its exact name, the others every
+// one under a stand-in of its own.
+TEST_F(InteropTest, NamesThatCodePage932LacksReachEveryExtractor)
+{
+    const std::string folder = U8(u8"폴더é");
+    Files files = {
+        {U8(u8"café.txt"), "accent"},
+        {"cafe.txt", "plain"},
+        {"caf_.txt", "underscore"},
+        {U8(u8"10〜20.txt"), "wave dash"},
+        {U8(u8"1−2.txt"), "minus sign"},
+        {U8(u8"简.txt"), "simplified"},
+        {U8(u8"😀.txt"), "emoji"},
+        {kHyo + ".txt", "hyo"},
+        {folder + "/a.txt", Generated(20000, 11, true)},
+        {folder + U8(u8"/ü.txt"), "umlaut"},
+        {folder + U8(u8"/한.txt"), "added by the second call"},
+    };
+    // The stand-ins of one call are made unique among each other and the
+    // names 932 holds; the second call finds the folder's in the archive.
+    std::map<std::string, std::string> standIns = {
+        {U8(u8"café.txt"), "caf_~2.txt"},
+        {U8(u8"10〜20.txt"), "10_20.txt"},
+        {U8(u8"1−2.txt"), "1_2.txt"},
+        {U8(u8"简.txt"), "_.txt"},
+        {U8(u8"😀.txt"), "_~2.txt"},
+        {folder, "___"},
+        {folder + "/a.txt", "___/a.txt"},
+        {folder + U8(u8"/ü.txt"), "___/_.txt"},
+        {folder + U8(u8"/한.txt"), "___/_~2.txt"},
+    };
+    for (const auto& [rel, data] : files)
+        Put("src/" + rel, data);
+    std::system(("mkdir -p '" + root_ + "/out'").c_str());
+    std::filesystem::rename(root_ + "/src/" + folder + U8(u8"/한.txt"), root_ + "/later.txt");
+
+    std::string head = "a -rxa1 " + Win("out/arc.lzh") + " " + Win("src") + "\\ ";
+    Run(head + "*.*");
+    std::filesystem::rename(root_ + "/later.txt", root_ + "/src/" + folder + U8(u8"/한.txt"));
+    Run(head + folder + U8(u8"\\한.txt"));
+
+    ExpectExtractsIdentically("out/arc.lzh", files, {folder}, standIns);
 }
 
 TEST_F(InteropTest, AddsToAnArchiveJlhaWrote)

@@ -161,6 +161,8 @@ public:
             std::string rest = node.path.substr(prefix.size());
             if (NameOffset(cp_, rest) != 0)
                 continue;
+            // A name starting with '?' stands for one UTF-8 cannot carry (a
+            // surrogate without its pair on Windows).
             entries.push_back({rest, !rest.starts_with("?"), Info(node)});
         }
         return IoError::None;
@@ -442,7 +444,7 @@ private:
 
     std::string Key(const std::string& path) const { return FoldCase(cp_, Normalize(path)); }
 
-    CodePage cp_ = CodePage::Cp932();
+    CodePage cp_ = CodePage::Utf8();
     std::map<std::string, Node> nodes_;
 };
 

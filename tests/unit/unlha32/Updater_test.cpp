@@ -6,6 +6,7 @@
 #include "Crc16.h"
 #include "HandMadeMembers.h"
 #include "MemoryFileSystem.h"
+#include "TestText.h"
 #include "Updater.h"
 #include "lh5/Lh5Inputs.h"
 
@@ -25,8 +26,12 @@ using lha::test::MemoryFileSystem;
 using Names = std::vector<std::string>;
 
 const std::string kArchive = "C:\\Out\\arc.lzh";
-const std::string kHyo = "\x95\x5C";  // 表
-const std::string kSo = "\x83\x5C";   // ソ
+using lha::test::U8;
+// The library's names are UTF-8; the archive holds 932, where both end in 0x5C.
+const std::string kHyo = U8(u8"表");
+const std::string kSo = U8(u8"ソ");
+const std::string kHyo932 = "\x95\x5C";
+const std::string kSo932 = "\x83\x5C";
 
 using lha::testdata::Random;
 
@@ -52,7 +57,7 @@ protected:
     lha::Status Run(const std::string& command)
     {
         lha::Progress none;
-        return lha::RunCommand(fs, lha::CodePage::Cp932(), command, none);
+        return lha::RunCommand(fs, lha::test::Cp932(), command, none);
     }
 
     std::vector<uint8_t> Archive() { return fs.Find(kArchive)->data; }
@@ -172,7 +177,10 @@ TEST_F(UpdaterTest, ShiftJisNamesKeepTheirTrailBytes)
     std::vector<Listed> listed = ListArchive(Archive());
     ASSERT_EQ(2u, listed.size());
     EXPECT_EQ(kSo + "ft\\" + kHyo + ".txt", listed[1].path);
-    EXPECT_EQ(kSo + "ft\xFF", std::string(listed[1].folderField.begin(), listed[1].folderField.end()));
+    EXPECT_EQ(kSo932 + "ft\xFF", std::string(listed[1].folderField.begin(), listed[1].folderField.end()));
+    EXPECT_EQ(kHyo932 + ".txt", std::string(listed[1].nameField.begin(), listed[1].nameField.end()));
+    // 932 holds them: no exact names beside them, the header as it always was.
+    EXPECT_EQ((std::vector<uint8_t>{0x00, 0x01, 0x02, 0x40, 0x41}), listed[1].types);
 }
 
 TEST_F(UpdaterTest, TheArchiveAndItsTemporaryFilesAreNeverPackedIntoIt)
@@ -435,7 +443,7 @@ TEST_F(UpdaterTest, CancelStopsAndKeepsTheOldArchive)
     for (const Case& c : cases) {
         CancelAfterFirstChunk progress;
         lha::Status s =
-            lha::RunCommand(fs, lha::CodePage::Cp932(), "a -x " + kArchive + " C:\\Work\\ " + c.members, progress);
+            lha::RunCommand(fs, lha::test::Cp932(), "a -x " + kArchive + " C:\\Work\\ " + c.members, progress);
         EXPECT_EQ(Code::Cancelled, s.code) << c.members;
         EXPECT_EQ(before, Archive()) << c.members;
         EXPECT_TRUE(NoTemporaries()) << c.members;
@@ -486,7 +494,7 @@ TEST_F(UpdaterTest, CancelDuringTheCheckCommitsNothing)
     };
     for (const char* members : {"big.bin", "a.txt big.bin"}) {
         CancelOnceWritten progress;
-        lha::Status s = lha::RunCommand(fs, lha::CodePage::Cp932(),
+        lha::Status s = lha::RunCommand(fs, lha::test::Cp932(),
                                         "a -x " + kArchive + " C:\\Work\\ " + std::string(members), progress);
         EXPECT_EQ(Code::Cancelled, s.code) << members;
         EXPECT_EQ(progress.files, progress.done) << members;
