@@ -194,7 +194,7 @@ struct MemberFolder {
 
 // Kept small: a drop may hold tens of thousands of paths.
 struct PlannedMember {
-    std::string given;
+    const std::string* given = nullptr;  // in the paths planned from, which outlive the members
     size_t folder = 0;  // in the plan's member folders
     bool isFolder = false;
     // The member's own name (Report.txt, Sub\*.*), then, once the base is
@@ -324,8 +324,8 @@ void LeaveOutMembersThatMeet(const FileLookup& lookup, const std::vector<BaseGro
                     const PlannedMember& earlier = members[j];
                     if (earlier.leftOut || !Meet(lookup, groups[h].base, claims[j], groups[g].base, claims[i]))
                         continue;
-                    problems.push_back("同じ名前で格納されるため圧縮していません: " + later.given + " (" +
-                                       earlier.given + " と同じ名前)");
+                    problems.push_back("同じ名前で格納されるため圧縮していません: " + *later.given + " (" +
+                                       *earlier.given + " と同じ名前)");
                     later.leftOut = true;
                     break;
                 }
@@ -334,19 +334,26 @@ void LeaveOutMembersThatMeet(const FileLookup& lookup, const std::vector<BaseGro
     }
 }
 
+// A pattern too long to search for is no pattern: it stays, to be refused.
+bool IsPattern(const std::string& given)
+{
+    PathParts parts = SplitIntoParts(given);
+    return given.size() <= kMaxPathBytes && HasWildcard(parts.name + parts.ext);
+}
+
 // A pattern's matches in its folder, each as the user would have named it
 // (a folder with its trailing backslash), in the order of their names. Sent
 // on as a pattern it would match in every folder below as well, since every
-// command recurses. A pattern too long to search for stays, to be refused.
+// command recurses.
 std::vector<std::string> NamedPaths(const FileLookup& lookup, const std::vector<std::string>& paths)
 {
     std::vector<std::string> named;
     for (const std::string& given : paths) {
-        PathParts parts = SplitIntoParts(given);
-        if (given.size() > kMaxPathBytes || !HasWildcard(parts.name + parts.ext)) {
+        if (!IsPattern(given)) {
             named.push_back(given);
             continue;
         }
+        PathParts parts = SplitIntoParts(given);
         std::vector<FoundEntry> matches = lookup.FindAll(given);
         std::sort(matches.begin(), matches.end(),
                   [](const FoundEntry& a, const FoundEntry& b) { return a.longName < b.longName; });
@@ -365,7 +372,11 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
     std::vector<PlannedMember> members;
     std::vector<MemberFolder> folders;
     std::map<std::string, size_t, std::less<>> folderIndex;
-    for (const std::string& given : NamedPaths(lookup, paths)) {
+    // A drop names every file outright, and may name 100,000: its paths are
+    // planned from where they are, without a copy.
+    const bool patterns = std::any_of(paths.begin(), paths.end(), IsPattern);
+    const std::vector<std::string> named = patterns ? NamedPaths(lookup, paths) : std::vector<std::string>();
+    for (const std::string& given : patterns ? named : paths) {
         if (given.size() > kMaxPathBytes) {
             plan.problems.push_back("パスが長すぎます: " + given);
             continue;
@@ -378,7 +389,7 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
         if (expanded.empty())
             expanded = given;
         PlannedMember m;
-        m.given = given;
+        m.given = &given;
         m.isFolder = EndsWithSeparator(expanded);
         m.text = MemberNameOf(expanded);
         std::string parent = ParentDirectoryOf(expanded);
