@@ -193,6 +193,24 @@ many_files() {
   if [ -n "${many_ms[100k]:-}" ] && [ -n "${many_ms[2k]:-}" ]; then
     echo "  per file, 100,000 / 2,000  $(ratio "$((many_ms[100k] / 50))" "${many_ms[2k]}") (target <= 1.0)"
   fi
+  # MANY_TRACE=1: the last set once more through the recording stand-in,
+  # timing each tenth of its calls inside the library and between calls (the
+  # program's share): a cost growing with the archive shows as a rising row,
+  # whatever the load of the machine does to the totals.
+  if [ -n "${MANY_TRACE:-}" ]; then
+    run_sorvani "text_${n}_traced" "$WORK/lists/text_$n.txt" recorder >/dev/null
+    echo "  $n through the stand-in, by tenths of the calls: ms in calls / ms between calls"
+    awk '{ s[NR] = $1; e[NR] = $2 } END {
+      for (t = 0; t < 10; t++) {
+        inside = 0; between = 0
+        for (i = int(t * NR / 10) + 1; i <= int((t + 1) * NR / 10); i++) {
+          inside += e[i] - s[i]
+          if (i < NR) between += s[i + 1] - e[i]
+        }
+        printf "    calls to %5d: %6d / %5d\n", int((t + 1) * NR / 10), inside, between
+      }
+    }' "$WORK/run/text_${n}_traced/ticks.txt"
+  fi
 }
 
 if [ "${1:-}" = many ]; then
