@@ -194,7 +194,8 @@ struct MemberFolder {
 
 // Kept small: a drop may hold tens of thousands of paths.
 struct PlannedMember {
-    const std::string* given = nullptr;  // in the paths planned from, which outlive the members
+    // The path as given, in the paths planned from, which outlive the members.
+    const std::string* given = nullptr;
     size_t folder = 0;  // in the plan's member folders
     bool isFolder = false;
     // The member's own name (Report.txt, Sub\*.*), then, once the base is

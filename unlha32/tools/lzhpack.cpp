@@ -163,7 +163,8 @@ int main(int argc, char** argv)
     lha::Command call = command;
     for (size_t c = 0; c < calls && status.Ok(); ++c) {
         auto first = command.members.begin() + static_cast<std::ptrdiff_t>(c * perCall);
-        call.members.assign(first, first + static_cast<std::ptrdiff_t>(std::min(perCall, command.members.size() - c * perCall)));
+        call.members.assign(
+            first, first + static_cast<std::ptrdiff_t>(std::min(perCall, command.members.size() - c * perCall)));
         try {
             status = lha::RunAdd(fs, lha::CodePage::Cp932(), call, none);
         } catch (const std::bad_alloc&) {
