@@ -196,7 +196,8 @@ struct MemberFolder {
 
 // Kept small: a drop may hold tens of thousands of paths.
 struct PlannedMember {
-    std::string given;
+    // The path as given, in the paths planned from, which outlive the members.
+    const std::string* given = nullptr;
     size_t folder = 0;  // in the plan's member folders
     bool isFolder = false;
     // The member's own name (Report.txt, Sub\*.*), then, once the base is
@@ -326,14 +327,21 @@ void LeaveOutMembersThatMeet(const FileLookup& lookup, const std::vector<BaseGro
                     const PlannedMember& earlier = members[j];
                     if (earlier.leftOut || !Meet(lookup, groups[h].base, claims[j], groups[g].base, claims[i]))
                         continue;
-                    problems.push_back("同じ名前で格納されるため圧縮していません: " + later.given + " (" +
-                                       earlier.given + " と同じ名前)");
+                    problems.push_back("同じ名前で格納されるため圧縮していません: " + *later.given + " (" +
+                                       *earlier.given + " と同じ名前)");
                     later.leftOut = true;
                     break;
                 }
             }
         }
     }
+}
+
+// A pattern too long to search for is no pattern: it stays, to be refused.
+bool IsPattern(const std::string& given)
+{
+    PathParts parts = SplitIntoParts(given);
+    return given.size() <= kMaxPathBytes && HasWildcard(parts.name + parts.ext);
 }
 
 // A pattern's matches in its folder, each as the user would have named it
@@ -345,11 +353,11 @@ std::vector<std::string> NamedPaths(const FileLookup& lookup, const std::vector<
 {
     std::vector<std::string> named;
     for (const std::string& given : paths) {
-        PathParts parts = SplitIntoParts(given);
-        if (given.size() > kMaxPathBytes || !HasWildcard(parts.name + parts.ext)) {
+        if (!IsPattern(given)) {
             named.push_back(given);
             continue;
         }
+        PathParts parts = SplitIntoParts(given);
         std::vector<FoundEntry> matches = lookup.FindAll(given);
         if (matches.empty())
             named.push_back(given);
@@ -376,7 +384,11 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
     if (!replaced.empty() && !HasWildcard(replaced) && PathExists(lookup, replaced))
         replacedKey = Key(ExpandLongPath(lookup, replaced));
     bool keepReplacedOut = false;
-    for (const std::string& given : NamedPaths(lookup, paths)) {
+    // A drop names every file outright, and may name 100,000: its paths are
+    // planned from where they are, without a copy.
+    const bool patterns = std::any_of(paths.begin(), paths.end(), IsPattern);
+    const std::vector<std::string> named = patterns ? NamedPaths(lookup, paths) : std::vector<std::string>();
+    for (const std::string& given : patterns ? named : paths) {
         if (given.size() > kMaxPathBytes) {
             plan.problems.push_back("パスが長すぎます: " + given);
             continue;
@@ -398,7 +410,7 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
                 keepReplacedOut = true;
         }
         PlannedMember m;
-        m.given = given;
+        m.given = &given;
         m.isFolder = EndsWithSeparator(expanded);
         m.text = MemberNameOf(expanded);
         std::string parent = ParentDirectoryOf(expanded);

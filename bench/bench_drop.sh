@@ -6,13 +6,18 @@
 #   bash bench/bench_drop.sh large    a user-scale drop instead: 3,000 files of
 #                                     100 KB (300 MB) as files and as their
 #                                     folder, against jlha, gzip -6 and 7zz;
-#                                     and 25,000 files of 2 KB as files
+#                                     then the many-files series below
+#   bash bench/bench_drop.sh many     the many-files series alone: 2,000,
+#                                     25,000 and 100,000 small text files in
+#                                     folders of 1,000, dropped as files
 #
 # Data, cut from the corpus (CORPUS, default ../shared/corpus), lands under
 # build/bench-drop/data and is made once:
 #   files50k/    2,000 files of 50 KB
 #   small2k_2k/  2,000 files of 2 KB
 #   small2k_10k/ 10,000 files of 2 KB
+#   text_2k/, text_25k/, text_100k/  folders of 1,000 text files of 1 to 3 KB
+#                (d000/t000.txt ...), cut from the corpus's text files
 # ROUNDS (default 3) rounds each run every measure once; ratios are taken
 # within a round and the medians reported, so that one slow moment of a
 # shared machine decides nothing.
@@ -60,10 +65,33 @@ PY
   touch "$1/.complete"
 }
 
+make_text_files() { # make_text_files FOLDER COUNT SEED: folders of 1,000 text files
+  [ -f "$1/.complete" ] && return 0
+  rm -rf "$1"
+  mkdir -p "$1"
+  python3 - "$CORPUS" "$@" <<'PY'
+import os, sys
+corpus, folder, count, seed = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+blob = b"".join(open(os.path.join(corpus, n), "rb").read() for n in sorted(os.listdir(corpus))
+                if n.endswith(".txt"))
+for i in range(count):
+    sub = os.path.join(folder, "d%03d" % (i // 1000))
+    if i % 1000 == 0:
+        os.mkdir(sub)
+    size = 1024 + (i * 7919 + seed) % 2048
+    at = (i * 7919 + seed) * 104729 % (len(blob) - size)
+    with open(os.path.join(sub, "t%03d.txt" % (i % 1000)), "wb") as f:
+        f.write(blob[at:at + size])
+PY
+  touch "$1/.complete"
+}
+
 echo "bench-drop: making the data under $DATA" >&2
-if [ "${1:-}" = large ]; then
-  make_files "$DATA/files100k" 3000 102400 7
-  make_files "$DATA/small2k_25k" 25000 2048 4
+if [ "${1:-}" = large ] || [ "${1:-}" = many ]; then
+  if [ "${1:-}" = large ]; then make_files "$DATA/files100k" 3000 102400 7; fi
+  make_text_files "$DATA/text_2k" 2000 5
+  make_text_files "$DATA/text_25k" 25000 6
+  make_text_files "$DATA/text_100k" 100000 7
 else
   make_files "$DATA/files50k" 2000 51200 1
   make_files "$DATA/small2k_2k" 2000 2048 2
@@ -79,6 +107,13 @@ paths_of_files() {
   local folder
   folder=$(winpath "$1")
   find "$1" -maxdepth 1 -type f -name 'f*.dat' -printf '%f\n' | sort | while IFS= read -r f; do printf '%s\\%s\r\n' "$folder" "$f"; done
+}
+# Every file of a folder's subfolders, as a selection of files across folders.
+paths_of_nested_files() {
+  local folder
+  folder=$(winpath "$1")
+  (cd "$1" && find . -mindepth 2 -maxdepth 2 -type f -name '*.txt' | sed 's|^\./||' | sort) |
+    while IFS= read -r f; do printf '%s\\%s\r\n' "$folder" "${f//\//\\}"; done
 }
 paths_of_folder() { printf '%s\r\n' "$(winpath "$1")"; }
 
@@ -136,15 +171,59 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 ms_of() { local s; s=$(date +%s%N); "$@" >/dev/null; echo $((($(date +%s%N) - s) / 1000000)); }
 
+# The many-files series: the time per file must not grow with the drop.
+# MANY_SETS picks some of 2k 25k 100k (all three by default).
+many_files() {
+  local n ms peak count members
+  local -A many_ms=()
+  echo "bench-drop: text files in folders of 1,000, dropped as files: ${MANY_SETS:-2k 25k 100k}" >&2
+  echo "many files dropped as files (text files of 1 to 3 KB, folders of 1,000; drop to end of process)"
+  for n in ${MANY_SETS:-2k 25k 100k}; do
+    paths_of_nested_files "$DATA/text_$n" | utf8_to_sjis >"$WORK/lists/text_$n.txt"
+    count=$(wc -l <"$WORK/lists/text_$n.txt")
+    read -r ms peak < <(run_sorvani "text_$n" "$WORK/lists/text_$n.txt")
+    members=$(lhasa l "$WORK/out/text_$n.lzh" | grep -c 't[0-9]*\.txt' || true)
+    many_ms[$n]=$ms
+    printf '  %6d files  %7d ms  %.3f ms a file  peak %s MiB  (%d members)\n' "$count" "$ms" \
+      "$(awk -v a="$ms" -v b="$count" 'BEGIN { print a / b }')" "$(mib "$peak")" "$members"
+  done
+  if [ -n "${many_ms[100k]:-}" ] && [ -n "${many_ms[25k]:-}" ]; then
+    echo "  100,000 / 25,000  $(ratio "${many_ms[100k]}" "${many_ms[25k]}") (target <= 4.4)"
+  fi
+  if [ -n "${many_ms[100k]:-}" ] && [ -n "${many_ms[2k]:-}" ]; then
+    echo "  per file, 100,000 / 2,000  $(ratio "$((many_ms[100k] / 50))" "${many_ms[2k]}") (target <= 1.0)"
+  fi
+  # MANY_TRACE=1: the last set once more through the recording stand-in,
+  # timing each tenth of its calls inside the library and between calls (the
+  # program's share): a cost growing with the archive shows as a rising row,
+  # whatever the load of the machine does to the totals.
+  if [ -n "${MANY_TRACE:-}" ]; then
+    run_sorvani "text_${n}_traced" "$WORK/lists/text_$n.txt" recorder >/dev/null
+    echo "  $n through the stand-in, by tenths of the calls: ms in calls / ms between calls"
+    awk '{ s[NR] = $1; e[NR] = $2 } END {
+      for (t = 0; t < 10; t++) {
+        inside = 0; between = 0
+        for (i = int(t * NR / 10) + 1; i <= int((t + 1) * NR / 10); i++) {
+          inside += e[i] - s[i]
+          if (i < NR) between += s[i + 1] - e[i]
+        }
+        printf "    calls to %5d: %6d / %5d\n", int((t + 1) * NR / 10), inside, between
+      }
+    }' "$WORK/run/text_${n}_traced/ticks.txt"
+  fi
+}
+
+if [ "${1:-}" = many ]; then
+  many_files
+  exit 0
+fi
+
 if [ "${1:-}" = large ]; then
   paths_of_files "$DATA/files100k" | utf8_to_sjis >"$WORK/lists/files100k.txt"
   paths_of_folder "$DATA/files100k" | utf8_to_sjis >"$WORK/lists/folder100k.txt"
-  paths_of_files "$DATA/small2k_25k" | utf8_to_sjis >"$WORK/lists/small2k_25k.txt"
   echo "bench-drop: 3,000 files of 100 KB dropped as files, then as their folder" >&2
   read -r files_ms files_peak < <(run_sorvani files100k "$WORK/lists/files100k.txt")
   read -r folder_ms folder_peak < <(run_sorvani folder100k "$WORK/lists/folder100k.txt")
-  echo "bench-drop: 25,000 files of 2 KB dropped as files" >&2
-  read -r many_ms many_peak < <(run_sorvani small2k_25k "$WORK/lists/small2k_25k.txt")
   echo "bench-drop: the peers natively" >&2
   jlha_ms=$(run_jlha jlha100k "$DATA/files100k")
   gzip_ms=$(cd "$DATA/files100k" && ms_of sh -c 'cat f*.dat | gzip -6')
@@ -157,7 +236,7 @@ if [ "${1:-}" = large ]; then
   echo "  jlha a (native)   $jlha_ms ms, $(stat -c %s "$WORK/out/jlha100k.lzh") bytes; files / jlha $(ratio "$files_ms" "$jlha_ms")"
   echo "  gzip -6 (native, one stream)  $gzip_ms ms"
   echo "  7zz a -mx=5 (native)          $sz_ms ms"
-  echo "25,000 files of 2 KB dropped as files: $many_ms ms, peak $(mib "$many_peak") MiB"
+  many_files
   exit 0
 fi
 paths_of_files "$DATA/files50k" | utf8_to_sjis >"$WORK/lists/files50k.txt"

@@ -62,6 +62,9 @@ public:
 
     int Count() const;
     std::string ItemText(int index) const;
+    // Every item's text in the list's order, without a copy: a list of a
+    // drop may hold 100,000 paths. Valid until the items are next set.
+    const std::vector<std::string>& Items() const { return items_; }
     void Clear();
     // Replaces every item with one per text. A list sorted by text shows them
     // in the system's string order (lstrcmpA): the texts are sorted once here.

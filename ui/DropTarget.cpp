@@ -72,14 +72,13 @@ void TFormMain::ArchiveListedFiles()
     LoadSettings();
 
     // Item 0, the first path in the list's order, supplies the base directory.
-    std::vector<std::string> paths;
+    // The job reads the list's own texts: the window takes no drop while it
+    // runs, so they stay as they are.
+    const std::vector<std::string>& paths = ListView_Files->Items();
     std::string unrepresentable;
-    for (int i = 0; i < ListView_Files->Count(); ++i) {
-        std::string path = ListView_Files->ItemText(i);
+    for (const std::string& path : paths)
         if (IsUnrepresentable(path))
             unrepresentable += "\r\n" + path;
-        paths.push_back(path);
-    }
 
     if (!unrepresentable.empty()) {
         // Archiving the others would give an archive that looks complete but

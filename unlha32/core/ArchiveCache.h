@@ -1,7 +1,9 @@
-// What the library remembers of the archives it has just written: their
-// members and where their end marker lies. The next call of a batch takes
-// that instead of walking every header of an archive that only grows, so
-// that with appending in place a batch costs in proportion to the batch.
+// What the library remembers of the archives it has just written: the names
+// their members take and where their end marker lies. The next call of a
+// batch takes that instead of walking every header of an archive that only
+// grows, so that with appending in place a batch costs in proportion to the
+// batch. The members themselves are not kept: only a call that replaces one
+// needs them, and it rewrites the whole archive anyway, so it reads them.
 //
 // An entry is trusted only while the archive's size, last-write time and
 // identity (volume and file number) are all still what the call that wrote
@@ -10,9 +12,9 @@
 // of archives at most, the least recently written dropped first.
 #pragma once
 
-#include "ArchiveReader.h"
 #include "CodePage.h"
 #include "FileSystem.h"
+#include "MemberKeySet.h"
 
 #include <optional>
 #include <string>
@@ -22,7 +24,7 @@ namespace lha {
 
 struct KnownArchive {
     FileStamp stamp;
-    std::vector<ArchivedMember> members;
+    MemberKeySet keys;  // MemberKey of every member
     uint64_t endMarkerAt = 0;
 };
 

@@ -26,13 +26,18 @@ struct OldArchive {
     // rewritten (the rename needs the folder, not the file).
     std::unique_ptr<ArchiveFile> update;
     std::unique_ptr<InputFile> reader;
+    // Read only when the cache did not know the archive, or the call
+    // rewrites it; the keys are there whenever the archive exists.
     std::vector<ArchivedMember> members;
+    MemberKeySet keys;
     uint64_t endMarkerAt = 0;
     // Taken while the archive is held: the stamp of the file read.
     FileStamp stamp;
     bool stamped = false;
     // Known from this process's last call for it, found unchanged.
     bool known = false;
+    // Whether members holds the headers read from the file.
+    bool scanned = false;
 
     bool Exists() const { return reader != nullptr; }
     void Release()
@@ -48,6 +53,23 @@ bool EndMarkerAt(InputFile& file, uint64_t offset)
     size_t got = 0;
     return offset < file.Size() && file.Seek(offset) == IoError::None && file.Read(&byte, 1, got) == IoError::None &&
            got == 1 && byte == 0;
+}
+
+// Reads every member's header, and the names they take.
+Status Scan(const CodePage& cp, const Cp932Converter& cp932, const std::string& archivePath, OldArchive& old)
+{
+    old.members.clear();
+    switch (ScanArchive(*old.reader, cp932, old.members, &old.endMarkerAt)) {
+    case ScanResult::Ok: break;
+    case ScanResult::NotArchive: return message::NotArchive(archivePath);
+    case ScanResult::Damaged: return message::DamagedArchive(archivePath);
+    case ScanResult::ReadFailed: return message::CannotOpenArchive(archivePath);
+    }
+    old.scanned = true;
+    old.keys = MemberKeySet();
+    for (const ArchivedMember& m : old.members)
+        old.keys.Add(MemberKey(cp, m.path));
+    return {};
 }
 
 Status OpenExisting(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, const std::string& archivePath,
@@ -80,59 +102,37 @@ Status OpenExisting(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp
         std::optional<KnownArchive> known = archive_cache::Take(archive_cache::Key(cp, archivePath), old.stamp);
         // A last look at the one byte everything hangs on.
         if (known && EndMarkerAt(*old.reader, known->endMarkerAt)) {
-            old.members = std::move(known->members);
+            old.keys = std::move(known->keys);
             old.endMarkerAt = known->endMarkerAt;
             old.known = true;
             return {};
         }
     }
-    switch (ScanArchive(*old.reader, cp932, old.members, &old.endMarkerAt)) {
-    case ScanResult::Ok: return {};
-    case ScanResult::NotArchive: return message::NotArchive(archivePath);
-    case ScanResult::Damaged: return message::DamagedArchive(archivePath);
-    case ScanResult::ReadFailed: return message::CannotOpenArchive(archivePath);
-    }
-    return message::Internal(archivePath);
+    return Scan(cp, cp932, archivePath, old);
 }
 
-// The members of the archive just written and where its end marker lies,
-// worked out from what was written where, without reading it again. Empty
-// when the positions do not add up.
-std::optional<KnownArchive> Layout(std::vector<ArchivedMember> kept, uint64_t start,
+// The names the members of the archive just written take and where its end
+// marker lies, worked out from what was written where, without reading it
+// again: kept holds the names of the members before start, which the call
+// left alone. Empty when the positions do not add up.
+std::optional<KnownArchive> Layout(const CodePage& cp, MemberKeySet kept, uint64_t start,
                                    const std::vector<WriteStep>& steps, const std::vector<WrittenMember>& written)
 {
     KnownArchive known;
-    known.members = std::move(kept);
+    known.keys = std::move(kept);
     uint64_t pos = start;
     size_t next = 0;
     for (const WriteStep& step : steps) {
         if (step.old) {
-            ArchivedMember m = *step.old;
-            if (m.dataOffset >= m.offset)
-                m.dataOffset = m.dataOffset - m.offset + pos;
-            m.offset = pos;
-            pos += m.length;
-            known.members.push_back(std::move(m));
+            known.keys.Add(MemberKey(cp, step.old->path));
+            pos += step.old->length;
             continue;
         }
         if (next >= written.size() || written[next].headerOffset != pos)
             return std::nullopt;
         const WrittenMember& w = written[next++];
-        ArchivedMember m;
-        m.offset = pos;
-        m.length = w.dataOffset - w.headerOffset + w.packedSize;
-        m.path = w.storedPath;
-        if (w.member->HasStandIn())
-            m.ansi = w.member->ansi;
-        m.isFolder = w.method == kMethodFolder;
-        m.method = w.method;
-        m.dataOffset = w.dataOffset;
-        m.packedSize = w.packedSize;
-        m.originalSize = w.originalSize;
-        m.dataCrc = w.dataCrc;
-        m.hasDataCrc = true;
-        pos += m.length;
-        known.members.push_back(std::move(m));
+        known.keys.Add(MemberKey(cp, w.storedPath));
+        pos += w.dataOffset - w.headerOffset + w.packedSize;
     }
     if (next != written.size())
         return std::nullopt;
@@ -156,7 +156,12 @@ Status Write(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, co
     std::map<std::string, size_t> fresh;
     for (size_t i = 0; i < newMembers.size(); ++i)
         fresh.emplace(MemberKey(cp, JoinComponents(newMembers[i].stored)), i);
+    // Stand-ins must differ from every name the archive keeps, which only
+    // its headers tell: a call that adds a name 932 lacks reads them all.
     if (std::ranges::any_of(newMembers, &NewMember::HasStandIn)) {
+        if (old.Exists() && !old.scanned)
+            if (Status s = Scan(cp, cp932, archivePath, old); !s.Ok())
+                return s;
         std::vector<const ArchivedMember*> staying;
         for (const ArchivedMember& m : old.members)
             if (!fresh.contains(MemberKey(cp, m.path)))
@@ -164,41 +169,44 @@ Status Write(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, co
         MakeStandInsUnique(cp932, staying, newMembers);
     }
 
-    // Old members stay in their places, a replaced one is written where it
-    // was, and the rest of the new ones follow in command order.
-    std::vector<WriteStep> steps;
-    std::vector<bool> placed(newMembers.size(), false);
-    bool replaces = false;
-    for (const ArchivedMember& m : old.members) {
-        if (auto it = fresh.find(MemberKey(cp, m.path)); it != fresh.end()) {
-            replaces = true;
-            if (!placed[it->second]) {
-                steps.push_back({nullptr, &newMembers[it->second]});
-                placed[it->second] = true;
-            }
-        } else {
-            steps.push_back({&m, nullptr});
-        }
-    }
-    for (size_t i = 0; i < newMembers.size(); ++i)
-        if (!placed[i])
-            steps.push_back({nullptr, &newMembers[i]});
+    // The archive's keys say whether a new member may replace an old one,
+    // so that a call which only adds costs in proportion to its own members,
+    // however large the archive has grown; only a rewrite looks at the old
+    // members one by one.
+    bool mayReplace = std::any_of(fresh.begin(), fresh.end(), [&](const auto& f) { return old.keys.MayHold(f.first); });
 
     // Appending writes exactly the bytes a rewrite would put after the kept
     // members, so it is taken whenever it can be: nothing replaced, an
     // archive that ends with its end marker (after a kill it is followed by
     // the remains of an append, which a rewrite drops), and a first new
     // header the commit can make valid with one byte.
-    bool append = old.update && !replaces && !old.members.empty() && !newMembers.empty() &&
+    bool append = old.update && !mayReplace && !old.keys.Empty() && !newMembers.empty() &&
                   old.endMarkerAt + 1 == old.reader->Size() &&
                   HeaderShorterThan256(newMembers.front(), command.includeHidden);
-    std::vector<ArchivedMember> kept;
-    uint64_t start = 0;
-    if (append) {
-        std::erase_if(steps, [](const WriteStep& s) { return s.old != nullptr; });
-        kept = std::move(old.members);
-        start = old.endMarkerAt;
+    if (!append && old.Exists() && !old.scanned)
+        if (Status s = Scan(cp, cp932, archivePath, old); !s.Ok())
+            return s;
+
+    // Old members stay in their places, a replaced one is written where it
+    // was, and the rest of the new ones follow in command order.
+    std::vector<WriteStep> steps;
+    std::vector<bool> placed(newMembers.size(), false);
+    if (!append) {
+        for (const ArchivedMember& m : old.members) {
+            if (auto it = fresh.find(MemberKey(cp, m.path)); it != fresh.end()) {
+                if (!placed[it->second]) {
+                    steps.push_back({nullptr, &newMembers[it->second]});
+                    placed[it->second] = true;
+                }
+            } else {
+                steps.push_back({&m, nullptr});
+            }
+        }
     }
+    for (size_t i = 0; i < newMembers.size(); ++i)
+        if (!placed[i])
+            steps.push_back({nullptr, &newMembers[i]});
+    uint64_t start = append ? old.endMarkerAt : 0;
     uint64_t totalBytes = 0;
     for (const WriteStep& step : steps)
         totalBytes += step.old ? step.old->length : step.added->info.isFolder ? 0 : step.added->info.size;
@@ -232,7 +240,8 @@ Status Write(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, co
         return s;
     if (s = target->Seal(); !s.Ok())
         return s;
-    std::optional<KnownArchive> known = Layout(std::move(kept), start, steps, writer.Written());
+    std::optional<KnownArchive> known =
+        Layout(cp, append ? std::move(old.keys) : MemberKeySet(), start, steps, writer.Written());
     // Windows cannot rename over a file that is still open.
     old.Release();
     if (s = target->Commit(); !s.Ok())
@@ -280,7 +289,7 @@ Status RunAdd(FileSystem& fs, const Cp932Converter& cp932, const Command& comman
             // Nothing was written: what is known of the archive still holds.
             if (old.stamped)
                 archive_cache::Remember(archive_cache::Key(cp, archivePath),
-                                        {old.stamp, std::move(old.members), old.endMarkerAt});
+                                        {old.stamp, std::move(old.keys), old.endMarkerAt});
             return s;
         }
     }

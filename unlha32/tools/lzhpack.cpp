@@ -1,19 +1,27 @@
-// lzhpack OUT.lzh FILE...
+// lzhpack [-x] [-b N] OUT.lzh FILE...    (FILE... or -T LIST, one path a line)
 //
 // Packs files into a new LHA archive with the archiver library's own updater
 // (the code UNLHA32.DLL runs) on the POSIX file system: names are stored
-// without their folders, as the library's `a` does without -x. Prints one
-// line: bytes in, bytes out, seconds. A native tool for measuring the
-// archiver (bench/bench.sh).
+// without their folders, as the library's `a` does without -x, or with the
+// folders of their relative paths with -x. Prints one line: bytes in, bytes
+// out, seconds. A native tool for measuring the archiver (bench/bench.sh).
+//
+// -b N sends the files as calls of N files each, all adding to the one
+// archive, as the program sends a drop; it prints the time of each tenth of
+// the calls, so that a cost growing with the archive shows as a rising row.
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -52,14 +60,31 @@ bool ReadAlike(const std::string& path)
     return lha::SplitIntoComponents(lha::CodePage::Utf8(), path) == parts;
 }
 
+int Usage()
+{
+    std::fprintf(stderr, "usage: lzhpack [-x] [-b N] OUT.lzh FILE... | -T LIST\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: lzhpack OUT.lzh FILE...\n");
-        return 2;
+    bool relativePaths = false;
+    size_t batch = 0;
+    int at = 1;
+    for (; at < argc && argv[at][0] == '-' && argv[at][1]; ++at) {
+        std::string option = argv[at];
+        if (option == "-x") {
+            relativePaths = true;
+        } else if (option == "-b" && at + 1 < argc && std::atoi(argv[at + 1]) > 0) {
+            batch = static_cast<size_t>(std::atoi(argv[++at]));
+        } else {
+            return Usage();
+        }
     }
+    if (argc - at < 2)
+        return Usage();
     // Every member gets a new encoder whose tables are a few large blocks;
     // keeping freed memory in the heap (instead of returning it with munmap)
     // lets the next member reuse warm pages rather than fault in fresh ones.
@@ -68,8 +93,18 @@ int main(int argc, char** argv)
     const auto started = std::chrono::steady_clock::now();
 
     lha::Command command;
-    command.archive = argv[1];
-    command.members.assign(argv + 2, argv + argc);
+    command.relativePaths = relativePaths;
+    command.archive = argv[at];
+    if (argc - at == 3 && std::string(argv[at + 1]) == "-T") {
+        std::ifstream list(argv[at + 2]);
+        if (!list)
+            return Fail(std::string("cannot read ") + argv[at + 2]);
+        for (std::string line; std::getline(list, line);)
+            if (!line.empty())
+                command.members.push_back(line);
+    } else {
+        command.members.assign(argv + at + 1, argv + argc);
+    }
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd))
         return Fail(std::string("cannot read the current folder: ") + std::strerror(errno));
@@ -100,11 +135,32 @@ int main(int argc, char** argv)
     lha::PosixFileSystem fs;
     lha::Progress none;
     lha::Status status;
-    try {
-        lha::IconvCp932 cp932;
-        status = lha::RunAdd(fs, cp932, command, none);
-    } catch (const std::bad_alloc&) {
-        status = lha::message::Internal("memory");
+    lha::IconvCp932 cp932;
+    const size_t perCall = batch ? batch : command.members.size();
+    const size_t calls = (command.members.size() + perCall - 1) / perCall;
+    auto tenthStarted = std::chrono::steady_clock::now();
+    std::clock_t tenthCpu = std::clock();
+    lha::Command call = command;
+    for (size_t c = 0; c < calls && status.Ok(); ++c) {
+        auto first = command.members.begin() + static_cast<std::ptrdiff_t>(c * perCall);
+        call.members.assign(
+            first, first + static_cast<std::ptrdiff_t>(std::min(perCall, command.members.size() - c * perCall)));
+        try {
+            status = lha::RunAdd(fs, cp932, call, none);
+        } catch (const std::bad_alloc&) {
+            status = lha::message::Internal("memory");
+        }
+        if (batch && calls >= 10 && (c + 1) * 10 / calls != c * 10 / calls) {
+            // Processor time as well: on a disk that flushes slowly the
+            // commit's wait hides what the calls compute.
+            const auto now = std::chrono::steady_clock::now();
+            const std::clock_t cpu = std::clock();
+            std::printf("lzhpack: calls up to %zu of %zu: last tenth %.3f s, processor %.3f s\n", c + 1, calls,
+                        std::chrono::duration<double>(now - tenthStarted).count(),
+                        static_cast<double>(cpu - tenthCpu) / CLOCKS_PER_SEC);
+            tenthStarted = now;
+            tenthCpu = cpu;
+        }
     }
     if (!status.Ok())
         return Fail(status.message);

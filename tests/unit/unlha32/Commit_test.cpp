@@ -264,7 +264,7 @@ TEST_F(CommitTest, LeftoverTemporaryFilesAreRemovedButNotThoseOfARunningCall)
 }
 
 // What the cache holds after each kind of call is what a scan of the file
-// would give.
+// would give: where the end marker lies and the name of every member.
 TEST_F(CommitTest, TheCacheKnowsTheArchiveAsAScanWould)
 {
     const lha::CodePage cp = lha::CodePage::Cp932();
@@ -279,21 +279,44 @@ TEST_F(CommitTest, TheCacheKnowsTheArchiveAsAScanWould)
         uint64_t end = 0;
         ASSERT_EQ(lha::ScanResult::Ok, lha::ScanArchive(in, cp, scanned, &end));
         EXPECT_EQ(end, known->endMarkerAt) << members;
-        ASSERT_EQ(scanned.size(), known->members.size()) << members;
-        for (size_t i = 0; i < scanned.size(); ++i) {
-            EXPECT_EQ(scanned[i].offset, known->members[i].offset) << members << " " << scanned[i].path;
-            EXPECT_EQ(scanned[i].length, known->members[i].length) << members << " " << scanned[i].path;
-            EXPECT_EQ(scanned[i].path, known->members[i].path) << members;
-            EXPECT_EQ(scanned[i].isFolder, known->members[i].isFolder) << members << " " << scanned[i].path;
-            EXPECT_EQ(scanned[i].method, known->members[i].method) << members << " " << scanned[i].path;
-            EXPECT_EQ(scanned[i].dataOffset, known->members[i].dataOffset) << members << " " << scanned[i].path;
-            EXPECT_EQ(scanned[i].packedSize, known->members[i].packedSize) << members << " " << scanned[i].path;
-            EXPECT_EQ(scanned[i].originalSize, known->members[i].originalSize) << members << " " << scanned[i].path;
-            EXPECT_EQ(scanned[i].dataCrc, known->members[i].dataCrc) << members << " " << scanned[i].path;
-            EXPECT_EQ(scanned[i].hasDataCrc, known->members[i].hasDataCrc) << members << " " << scanned[i].path;
-        }
+        for (const lha::ArchivedMember& m : scanned)
+            EXPECT_TRUE(known->keys.MayHold(lha::MemberKey(cp, m.path))) << members << " " << m.path;
+        EXPECT_FALSE(known->keys.MayHold(lha::MemberKey(cp, "Docs\\x.txt"))) << members;
         lha::archive_cache::Remember(lha::archive_cache::Key(cp, kArchive), std::move(*known));
     }
+}
+
+// A call that only adds never looks at the old members, so whether a name is
+// taken must come from what the cache learned: of the members an append
+// added, and of those a rewrite kept. Each replacement must find its member
+// and write it where it was, never a second member of that name.
+TEST_F(CommitTest, ReplacementsAreFoundThroughTheCacheAfterAppendsAndRewrites)
+{
+    struct Step {
+        std::string member;
+        std::string newContents;  // empty: the file as it is
+        bool appends;
+    } steps[] = {
+        {"b.dat", "", true},
+        {"c.txt", "", true},
+        {"b.dat", "b, second", false},
+        {"Docs\\d.txt", "", true},
+        {"c.txt", "c, second (kept by the rewrite before)", false},
+        {"Docs\\d.txt", "d, second (added by the append before)", false},
+        {"Docs\\e.bin", "", true},
+    };
+    for (const Step& step : steps) {
+        if (!step.newContents.empty())
+            fs.AddFile("C:\\Work\\" + step.member, step.newContents);
+        int temporaries = fs.temporariesCreated;
+        lha::Status s = Add(fs, step.member);
+        ASSERT_TRUE(s.Ok()) << step.member << ": " << s.message;
+        EXPECT_EQ(step.appends, fs.temporariesCreated == temporaries) << step.member;
+    }
+    std::vector<lha::test::Listed> listed = ListArchive(Archive());
+    ASSERT_EQ((Names{"a.txt", "b.dat", "c.txt", "Docs\\d.txt", "Docs\\e.bin"}), Paths(listed));
+    for (const lha::test::Listed& l : listed)
+        EXPECT_EQ(fs.Find("C:\\Work\\" + l.path)->data.size(), l.originalSize) << l.path;
 }
 
 // A header the call would refuse to scan shows whether it scanned: with the
