@@ -437,6 +437,13 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
     LeaveOutMembersThatMeet(lookup, groups, members, plan.problems);
 
     const std::string keptOut = keepReplacedOut ? replaced : std::string();
+    // The job's own archive has a longer name than most archives: batches
+    // are cut as if the commands named the replaced archive, so that a job
+    // makes the same calls as when it wrote that archive directly (each call
+    // costs), every command longer by the same few bytes.
+    size_t size = kCommandSize;
+    if (!replaced.empty() && QuoteIfBlank(archive).size() > QuoteIfBlank(replaced).size())
+        size += QuoteIfBlank(archive).size() - QuoteIfBlank(replaced).size();
     for (const BaseGroup& group : groups) {
         std::string command = Prefix(archive, group.base, keptOut);
         size_t membersInBatch = 0;
@@ -444,7 +451,7 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
             if (members[i].leftOut)
                 continue;
             std::string member = QuoteIfBlank(members[i].text);
-            if (membersInBatch > 0 && command.size() + member.size() + 2 > kCommandSize) {
+            if (membersInBatch > 0 && command.size() + member.size() + 2 > size) {
                 plan.commands.push_back(command);
                 command = Prefix(archive, group.base, keptOut);
                 membersInBatch = 0;

@@ -94,7 +94,9 @@ struct ArchiveJobPlan {
 // settings name). It is never a member: named outright or matched by a
 // pattern it is left out, and when a folder of the job holds it, every
 // command keeps it out with -e, so that ordinary commands stay as they were.
-// Empty, or a file that does not exist: nothing to keep out.
+// Empty, or a file that does not exist: nothing to keep out. Batches are cut
+// as if the commands named replaced instead of archive (when archive is the
+// longer), so a job makes the calls it made when it wrote into replaced.
 ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archive,
                               const std::vector<std::string>& paths, const std::string& replaced = {});
 

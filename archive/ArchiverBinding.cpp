@@ -301,13 +301,13 @@ void CountMember(FolderListings& listings, const std::string& base, const std::s
         CountFolder(full, stop, counts);
 }
 
-// a -switches archive [base\] member ...
+// a -switches [-e path] archive [base\] member ...
 JobCounts CountCommand(FolderListings& listings, const std::string& command, const std::atomic<bool>& stop)
 {
     std::vector<std::string> tokens = CommandTokens(command);
     size_t at = 1;
     while (at < tokens.size() && tokens[at].starts_with("-"))
-        ++at;
+        at += tokens[at] == "-e" ? 2 : 1;  // -e takes the path after it
     ++at;  // the archive
     std::string base;
     if (at < tokens.size() && path::EndsWithSeparator(tokens[at]))

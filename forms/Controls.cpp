@@ -2,6 +2,7 @@
 
 #include "FormDescription.h"
 #include "SysUtils.h"
+#include "common/AnsiText.h"
 
 #include <algorithm>
 #include <climits>
@@ -174,6 +175,16 @@ std::string TWinControl::Text() const
         return text_;
     std::string text(static_cast<size_t>(GetWindowTextLengthA(handle_)) + 1, '\0');
     int length = GetWindowTextA(handle_, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(std::max(length, 0)));
+    return text;
+}
+
+std::wstring TWinControl::WideText() const
+{
+    if (!handle_)
+        return ansi::ToWide(text_);
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(handle_)) + 1, L'\0');
+    int length = GetWindowTextW(handle_, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<size_t>(std::max(length, 0)));
     return text;
 }

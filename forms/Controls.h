@@ -72,6 +72,9 @@ public:
     void SetVisible(bool visible);
     // The window text: caption of labels, buttons and pages, contents of edits. Shift-JIS.
     std::string Text() const;
+    // The same text as the window holds it, in UTF-16: what Text() gives is
+    // exact only when every character has a form in the code page.
+    std::wstring WideText() const;
     void SetText(const std::string& text);
     const TFont& Font() const { return font_; }
 

@@ -2,6 +2,7 @@
 // the edit, and the auto-exit box; OK stores them and ends the program.
 #include "ui/MainForm.h"
 
+#include "common/AnsiText.h"
 #include "common/PathSplit.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
@@ -36,6 +37,21 @@ void TFormMain::LoadSettingsIntoControls()
 
 void TFormMain::BTN_OKClick(TObject* /*Sender*/)
 {
+    // The settings file holds the name in code page 932, as every version of
+    // the program reads it; a name with a character 932 lacks (a folder
+    // named 폴더é) would come back as another name, or with a '?' that acts
+    // as a wildcard. It is refused before anything is written, and the page
+    // stays. The edit is an ANSI window, so a character may already have
+    // become '?' on its way in: no file name holds '?' or '*' (and no
+    // Shift-JIS trail byte is either), so those are refused too.
+    std::wstring typed = Edit_FileName->WideText();
+    if (ansi::FromWide(typed).unrepresentable || Edit_FileName->Text().find_first_of("?*") != std::string::npos) {
+        std::wstring text = L"この圧縮ファイル名は保存できません。シフトJISにない文字が含まれています。"
+                            L"フォルダ名かファイル名を変えてください。\r\n" +
+                            typed;
+        MessageBoxW(Handle(), text.c_str(), L"エラー", MB_OK | MB_ICONSTOP);
+        return;
+    }
     // A write that fails throws; the program then stays open for another try.
     SaveSettings(SettingsPathFor(Application->ExeName()), Edit_FileName->Text(), CB_EXIT->Checked());
     EndProgram(ProgramEnd::SettingsSaved);

@@ -402,6 +402,25 @@ std::vector<std::string> MembersOf(const std::vector<std::string>& commands, con
     return seen;
 }
 
+// The job writes into its own file beside the archive, under a longer name:
+// it must make the calls a job writing the archive directly makes, each
+// command longer by the difference.
+TEST_F(BatchingTest, TheJobsOwnArchiveCutsTheBatchesOfTheArchiveItReplaces)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 50; ++i) {
+        paths.push_back("C:\\B\\" + std::string(16 + i % 7, static_cast<char>('a' + i % 26)) + std::to_string(i) + ".txt");
+        fs.Add(paths.back());
+    }
+    const std::string job = "C:\\~sorvani-130-1dd8ae7c2d1cf2c-1.lzh";
+    ArchiveJobPlan direct = PlanArchiveJob(fs, "C:\\o.lzh", paths);
+    ArchiveJobPlan viaJob = PlanArchiveJob(fs, job, paths, "C:\\o.lzh");
+    ASSERT_GT(direct.commands.size(), 3u);
+    ASSERT_EQ(viaJob.commands.size(), direct.commands.size());
+    for (size_t i = 0; i < direct.commands.size(); ++i)
+        EXPECT_EQ(viaJob.commands[i], ReplacePath(direct.commands[i], "C:\\o.lzh", job));
+}
+
 TEST_F(BatchingTest, ManyNamesLoseNoMemberAndRepeatNone)
 {
     std::vector<std::string> paths;

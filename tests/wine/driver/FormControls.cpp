@@ -6,6 +6,7 @@
 #include "Driver.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cctype>
 #include <cstdio>
@@ -275,6 +276,25 @@ int SetTextCommand(const DriverArgs& args)
     return 0;
 }
 
+// settextw CLASS TEXT NEW: as ui-settext, with NEW taken from the wide
+// command line, so that it may hold characters the code page lacks.
+int SetWideTextCommand(const DriverArgs& args)
+{
+    HWND form;
+    if (args.size() < 3 || !FormOrFail(form))
+        return Fail("ui-settextw needs a class, a text, the new text and the window");
+    HWND control = FindControl(form, args[0], args[1]);
+    if (!control)
+        return Fail("no control " + args[0] + " \"" + args[1] + "\"");
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide || count < 5)
+        return Fail("ui-settextw: no wide arguments");
+    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide[4]));
+    LocalFree(wide);
+    return 0;
+}
+
 // send CLASS TEXT MSG WPARAM LPARAM: sends a message without pointers to a
 // control and prints the result (numbers in decimal or 0x hex).
 int SendCommand(const DriverArgs& args)
@@ -324,6 +344,7 @@ DRIVER_COMMAND("ui-list", "", ListCommand);
 DRIVER_COMMAND("ui-dirlist", "NAME [enter|dblclick]", DirListCommand);
 DRIVER_COMMAND("ui-click", "CLASS TEXT", ClickCommand);
 DRIVER_COMMAND("ui-settext", "CLASS TEXT NEW", SetTextCommand);
+DRIVER_COMMAND("ui-settextw", "CLASS TEXT NEW", SetWideTextCommand);
 
 }  // namespace
 

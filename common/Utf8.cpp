@@ -1,0 +1,111 @@
+#include "common/Utf8.h"
+
+namespace text {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool IsHighSurrogate(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+bool IsContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// The code point of the sequence at text[i] of n bytes, or nothing when it is
+// not the shortest form of a scalar value.
+std::optional<char32_t> Decode(std::string_view text, size_t i, size_t n)
+{
+    auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    char32_t c = n == 1 ? b(0) : n == 2 ? b(0) & 0x1F : n == 3 ? b(0) & 0x0F : b(0) & 0x07;
+    for (size_t k = 1; k < n; ++k)
+        c = c << 6 | (b(k) & 0x3F);
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return std::nullopt;
+    return c;
+}
+
+}  // namespace
+
+size_t Utf8CharLength(std::string_view text, size_t i)
+{
+    auto lead = static_cast<unsigned char>(text[i]);
+    size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (n <= 1 || i + n > text.size())
+        return 1;
+    for (size_t k = 1; k < n; ++k)
+        if (!IsContinuation(static_cast<unsigned char>(text[i + k])))
+            return 1;
+    return n;
+}
+
+Utf8Text ToUtf8(std::u16string_view utf16)
+{
+    Utf8Text result;
+    result.text.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char16_t u = utf16[i];
+        if (IsHighSurrogate(u) && i + 1 < utf16.size() && IsLowSurrogate(utf16[i + 1])) {
+            AppendUtf8(result.text, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+            ++i;
+        } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
+            AppendUtf8(result.text, kReplacement);
+            result.valid = false;
+        } else {
+            AppendUtf8(result.text, u);
+        }
+    }
+    return result;
+}
+
+std::u16string ToUtf16(std::string_view utf8)
+{
+    std::u16string result;
+    result.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        size_t n = Utf8CharLength(utf8, i);
+        std::optional<char32_t> c = Decode(utf8, i, n);
+        if (n == 1 && static_cast<unsigned char>(utf8[i]) >= 0x80)
+            c = std::nullopt;
+        char32_t code = c.value_or(kReplacement);
+        if (code >= 0x10000) {
+            result += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            result += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            result += static_cast<char16_t>(code);
+        }
+        i += n;
+    }
+    return result;
+}
+
+}  // namespace text

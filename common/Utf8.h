@@ -1,0 +1,47 @@
+// The program's one form of text inside is UTF-8 in std::string; Windows
+// names files in UTF-16. The conversion between the two is our own and
+// portable; the one to and from code page 932 (what the ANSI entry point and
+// the settings file take) is the platform's, behind CodePage932.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+struct Utf8Text {
+    std::string text;
+    // False when the UTF-16 held an unpaired surrogate, which no UTF-8 can
+    // carry: it stands as U+FFFD in text, so that a message can show the
+    // name, and the caller refuses the name rather than use a wrong one.
+    bool valid = true;
+};
+
+Utf8Text ToUtf8(std::u16string_view utf16);
+
+// A byte that is no part of a valid UTF-8 sequence becomes U+FFFD; text the
+// program made from UTF-16 has none.
+std::u16string ToUtf16(std::string_view utf8);
+
+// Bytes of the UTF-8 character that starts at text[i]: 1 to 4, and 1 for a
+// byte that starts none or a sequence cut off by the end.
+size_t Utf8CharLength(std::string_view text, size_t i);
+
+// Code page 932 exactly or not at all: a character it lacks is never given a
+// look-alike (é as e, 〜 as ～), which would name another file.
+class CodePage932 {
+public:
+    virtual ~CodePage932() = default;
+    // Nothing when some character has no exact form in code page 932.
+    virtual std::optional<std::string> FromUtf8(std::string_view utf8) const = 0;
+    // Bytes that decode to nothing become U+FFFD.
+    virtual std::string ToUtf8(std::string_view cp932) const = 0;
+};
+
+// The platform's: WideCharToMultiByte/MultiByteToWideChar on Windows, iconv
+// "CP932" elsewhere (the native tests). Both check the round trip, so a
+// mapping that only goes one way counts as none.
+const CodePage932& SystemCodePage932();
+
+}  // namespace text
