@@ -188,8 +188,9 @@ protected:
             EXPECT_TRUE(IsFolder(sx + "/" + split(Cp932Bytes(seen(rel))))) << "7zz " << rel;
             EXPECT_TRUE(IsFolder(jx + "/" + seen(rel))) << "jlha " << rel;
         }
-        if (!HaveBsdtar())
-            return;
+        // The only extractor that reads 0x44/0x45: without it the exact
+        // names would go unchecked (scripts/setup.sh installs it).
+        ASSERT_TRUE(HaveBsdtar()) << "bsdtar (libarchive-tools) is needed";
         // Exact names: from 0x44/0x45 where the header has them, else from
         // 0x01/0x02 in 932.
         std::string bx = root_ + "/x-bsdtar";
