@@ -98,8 +98,7 @@ std::string QuoteIfBlank(const std::string& text)
 
 namespace {
 
-// ASCII letters folded and '/' made '\', double-byte characters left whole (a
-// trail byte may have a letter's code): two spellings of one folder give the
+// ASCII letters folded and '/' made '\', other characters left whole: two spellings of one folder give the
 // same key, as Windows compares names without regard to case. Components the
 // find functions returned already have the disk's spelling; what the user
 // typed (the drive letter, a share's server and name) is ASCII in practice.
@@ -107,7 +106,7 @@ std::string Key(std::string_view text)
 {
     std::string key(text);
     for (size_t i = 0; i < key.size(); i += path::CharLength(key, i)) {
-        if (path::CharLength(key, i) == 2)
+        if (path::CharLength(key, i) > 1)
             continue;
         if (key[i] >= 'A' && key[i] <= 'Z')
             key[i] = static_cast<char>(key[i] - 'A' + 'a');
@@ -135,7 +134,7 @@ size_t RootLength(std::string_view folder)
                 return i + 1;
         return folder.size();
     }
-    if (folder.size() >= 2 && folder[1] == ':' && !path::IsLeadByte(static_cast<unsigned char>(folder[0])))
+    if (folder.size() >= 2 && folder[1] == ':')
         return separatorAt(2) ? 3 : 2;
     return separatorAt(0) ? 1 : 0;
 }

@@ -1,23 +1,12 @@
 #include "common/PathSplit.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "common/Utf8.h"
 
 namespace path {
 
-bool IsLeadByte(unsigned char b)
-{
-#ifdef _WIN32
-    return IsDBCSLeadByte(b) != FALSE;
-#else
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-#endif
-}
-
 size_t CharLength(std::string_view text, size_t i)
 {
-    return (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
+    return text::Utf8CharLength(text, i);
 }
 
 size_t LastCharOffset(std::string_view text)
@@ -94,7 +83,7 @@ PathParts SplitIntoParts(std::string_view fullPath)
 {
     PathParts parts;
     std::string_view rest = fullPath;
-    if (rest.size() >= 2 && rest[1] == ':' && !IsLeadByte(static_cast<unsigned char>(rest[0]))) {
+    if (rest.size() >= 2 && rest[1] == ':') {
         parts.drive = std::string(rest.substr(0, 2));
         rest.remove_prefix(2);
     }

@@ -1,8 +1,9 @@
-// Splitting a Windows path into drive, directory, name and extension, and
-// joining the pieces again, the way the C runtime's path split and join do,
-// but aware of the ANSI code page's double-byte characters: in Shift-JIS the
-// second byte of 表 (95 5C) or ソ (83 5C) has the code of a backslash and is
-// never taken for a separator. Strings are kept whole: no piece is clipped.
+// Splitting a Windows path (UTF-8, the program's text) into drive, directory,
+// name and extension, and joining the pieces again, the way the C runtime's
+// path split and join do. No byte of a UTF-8 character past its first is below
+// 0x80, so a '\' or '/' byte is always a separator; the functions still step
+// by whole characters, so that "the last character" is one. Strings are kept
+// whole: no piece is clipped.
 #pragma once
 
 #include <string>
@@ -18,12 +19,8 @@ struct PathParts {
     std::string ext;    // ".txt" (dot included) or empty
 };
 
-// True when b starts a double-byte character in the system ANSI code page
-// (Shift-JIS lead bytes on hosts without one).
-bool IsLeadByte(unsigned char b);
-
-// Length in bytes of the character starting at text[i] (1 or 2; 1 for a lead
-// byte at the very end).
+// Length in bytes of the character starting at text[i] (1 to 4; 1 for a byte
+// that starts no whole character).
 size_t CharLength(std::string_view text, size_t i);
 
 // Byte offset of the last character of text; text must not be empty.
@@ -44,8 +41,7 @@ std::string WithoutTrailingSeparator(std::string_view text);
 std::string WithoutTrailingSeparatorExceptRoot(std::string_view folder);
 
 // name inside folder, with a backslash between them unless folder is empty or
-// already ends in a separator (a whole character: 表 or ソ, whose second byte
-// has the backslash's code, is none).
+// already ends in a separator.
 std::string InFolder(std::string_view folder, std::string_view name);
 
 // The folders of a path from the drive's root down: C:\A\B gives C:\, A and B.

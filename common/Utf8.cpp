@@ -41,7 +41,8 @@ bool IsContinuation(unsigned char b)
 }
 
 // The code point of the sequence at text[i] of n bytes, or nothing when it is
-// not the shortest form of a scalar value.
+// not the shortest form of a code point (a lone surrogate's three bytes are
+// one, as ToUtf8 writes it).
 std::optional<char32_t> Decode(std::string_view text, size_t i, size_t n)
 {
     auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
@@ -49,7 +50,7 @@ std::optional<char32_t> Decode(std::string_view text, size_t i, size_t n)
     for (size_t k = 1; k < n; ++k)
         c = c << 6 | (b(k) & 0x3F);
     static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    if (c < kLeast[n] || c > 0x10FFFF)
         return std::nullopt;
     return c;
 }
@@ -78,7 +79,7 @@ Utf8Text ToUtf8(std::u16string_view utf16)
             AppendUtf8(result.text, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
             ++i;
         } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
-            AppendUtf8(result.text, kReplacement);
+            AppendUtf8(result.text, u);  // the generalized form: three bytes, ED A0 to ED BF
             result.valid = false;
         } else {
             AppendUtf8(result.text, u);

@@ -2,6 +2,13 @@
 // names files in UTF-16. The conversion between the two is our own and
 // portable; the one to and from code page 932 (what the ANSI entry point and
 // the settings file take) is the platform's, behind CodePage932.
+//
+// Windows allows a file name with a surrogate that has no pair, which no
+// UTF-8 can carry. Such a unit is kept in the generalized form of UTF-8 (its
+// code point in three bytes, ED A0 to ED BF), so the name comes back to
+// UTF-16 exactly: the program finds the very file the user named, and the
+// library, which takes no such name, refuses it with a message naming it,
+// where a U+FFFD or '?' in its place could name another file.
 #pragma once
 
 #include <optional>
@@ -12,17 +19,31 @@ namespace text {
 
 struct Utf8Text {
     std::string text;
-    // False when the UTF-16 held an unpaired surrogate, which no UTF-8 can
-    // carry: it stands as U+FFFD in text, so that a message can show the
-    // name, and the caller refuses the name rather than use a wrong one.
+    // False when the UTF-16 held an unpaired surrogate (kept in text in the
+    // generalized form).
     bool valid = true;
 };
 
 Utf8Text ToUtf8(std::u16string_view utf16);
 
-// A byte that is no part of a valid UTF-8 sequence becomes U+FFFD; text the
-// program made from UTF-16 has none.
+// A byte that is no part of a valid sequence becomes U+FFFD; text the
+// program made from UTF-16 has none, and a surrogate kept by ToUtf8 comes
+// back as that surrogate.
 std::u16string ToUtf16(std::string_view utf8);
+
+#ifdef _WIN32
+// The same at the program's edge with Windows, whose wchar_t is UTF-16.
+inline std::wstring Wide(std::string_view utf8)
+{
+    std::u16string utf16 = ToUtf16(utf8);
+    return std::wstring(utf16.begin(), utf16.end());
+}
+
+inline std::string FromWide(std::wstring_view wide)
+{
+    return ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size())).text;
+}
+#endif
 
 // Bytes of the UTF-8 character that starts at text[i]: 1 to 4, and 1 for a
 // byte that starts none or a sequence cut off by the end.

@@ -1,14 +1,10 @@
 #include "CommandLine.h"
 
-std::vector<std::string> SplitCommandLine(std::string_view commandLine, bool (*isLeadByte)(unsigned char))
+std::vector<std::string> SplitCommandLine(std::string_view commandLine)
 {
     const char* p = commandLine.data();
     const char* const end = p + commandLine.size();
     auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    // A lead byte at the very end is a character of its own.
-    auto nextChar = [end, isLeadByte](const char* at) {
-        return at + (isLeadByte(static_cast<unsigned char>(*at)) && at + 1 < end ? 2 : 1);
-    };
     std::vector<std::string> arguments;
     for (;;) {
         for (;;) {
@@ -25,17 +21,12 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine, bool (*i
         while (p < end && !isBlank(*p)) {
             if (*p == '"') {
                 ++p;
-                while (p < end && *p != '"') {
-                    const char* next = nextChar(p);
-                    argument.append(p, next);
-                    p = next;
-                }
+                while (p < end && *p != '"')
+                    argument += *p++;
                 if (p < end)
                     ++p;
             } else {
-                const char* next = nextChar(p);
-                argument.append(p, next);
-                p = next;
+                argument += *p++;
             }
         }
         arguments.push_back(std::move(argument));

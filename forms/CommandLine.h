@@ -1,6 +1,6 @@
 // The process's arguments as the platform's argument access splits its command
-// line. No platform call: the code page's lead-byte test is passed in, so the
-// program hands over the system's and the tests a Shift-JIS one.
+// line, taken from the wide command line in UTF-8. No platform call, so the
+// rules are tested natively.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@
 // ' '); a stretch in double quotes keeps its blanks and loses its quotes; an
 // unclosed quote runs to the end. There is no escape character: a backslash
 // is an ordinary character, also before a quote. Pairs of quotes before an
-// argument are skipped, so "" alone is no argument at all. A lead byte and
-// the byte after it are one character, as CharNext takes them: that second
-// byte is never a quote or a separator, whatever its code.
-std::vector<std::string> SplitCommandLine(std::string_view commandLine, bool (*isLeadByte)(unsigned char));
+// argument are skipped, so "" alone is no argument at all. No byte of a UTF-8
+// character past its first is a quote or a blank, so bytes are compared one by
+// one.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);

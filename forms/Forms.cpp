@@ -7,6 +7,7 @@
 #include "FormReader.h"
 #include "StdCtrls.h"
 #include "common/PathSplit.h"
+#include "common/Utf8.h"
 
 #include <commctrl.h>
 
@@ -378,7 +379,7 @@ std::string TApplication::ExeName() const
 
 int ParamCount()
 {
-    auto arguments = SplitCommandLine(GetCommandLineA(), path::IsLeadByte);
+    auto arguments = SplitCommandLine(text::FromWide(GetCommandLineW()));
     return arguments.empty() ? 0 : static_cast<int>(arguments.size()) - 1;
 }
 
@@ -386,7 +387,7 @@ std::string ParamStr(int index)
 {
     if (index == 0)
         return Application->ExeName();
-    auto arguments = SplitCommandLine(GetCommandLineA(), path::IsLeadByte);
+    auto arguments = SplitCommandLine(text::FromWide(GetCommandLineW()));
     return index > 0 && static_cast<size_t>(index) < arguments.size() ? arguments[static_cast<size_t>(index)] : "";
 }
 

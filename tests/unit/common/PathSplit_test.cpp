@@ -16,8 +16,8 @@ struct SplitCase {
     const char* ext;
 };
 
-// Japanese literals are compiled to Shift-JIS: 表 is 95 5C and ソ is 83 5C,
-// whose second byte has the backslash's code.
+// Paths are UTF-8. A walk by Shift-JIS lead bytes would take 한's third byte
+// (ED 95 9C) with the backslash after it and lose that separator.
 const SplitCase kSplitCases[] = {
     {"C:\\work\\docs\\report.txt", "C:", "\\work\\docs\\", "report", ".txt"},
     {"C:\\work\\docs\\", "C:", "\\work\\docs\\", "", ""},
@@ -34,6 +34,8 @@ const SplitCase kSplitCases[] = {
     {"C:\\資料表\\ソ.txt", "C:", "\\資料表\\", "ソ", ".txt"},
     {"C:\\ソフト\\表", "C:", "\\ソフト\\", "表", ""},
     {"表\\", "", "表\\", "", ""},
+    {"C:\\폴더é\\한\\10〜20.txt", "C:", "\\폴더é\\한\\", "10〜20", ".txt"},
+    {"C:\\简\\😀.tar.gz", "C:", "\\简\\", "😀.tar", ".gz"},
 };
 
 class SplitIntoPartsTest : public ::testing::TestWithParam<SplitCase> {};
@@ -59,12 +61,11 @@ TEST(JoinPath, AddsSeparatorAndDotOnlyWhereMissing)
     EXPECT_EQ(JoinPath({"D", "\\x\\", "", ""}), "D:\\x\\");
 }
 
-TEST(JoinPath, DirectoryEndingInTrailByteFiveCGetsItsSeparator)
+TEST(JoinPath, DirectoryEndingInAWideCharacterGetsItsSeparator)
 {
-    // A byte-wise test would see 表's 0x5C and leave the separator out,
-    // gluing the folder and the name together.
     EXPECT_EQ(JoinPath({"C:", "\\資料表", "a", ".txt"}), "C:\\資料表\\a.txt");
     EXPECT_EQ(JoinPath({"C:", "\\ソ", "", ""}), "C:\\ソ\\");
+    EXPECT_EQ(JoinPath({"C:", "\\한", "a", ".txt"}), "C:\\한\\a.txt");
 }
 
 TEST(PathChars, LastCharacterIsTakenWhole)
@@ -73,6 +74,8 @@ TEST(PathChars, LastCharacterIsTakenWhole)
     EXPECT_FALSE(path::EndsWithSeparator("C:\\資料表"));
     EXPECT_FALSE(path::EndsWithSeparator(""));
     EXPECT_EQ(path::RemoveLastChar("C:\\資料表"), "C:\\資料");
+    EXPECT_EQ(path::RemoveLastChar("a😀"), "a");
+    EXPECT_TRUE(path::EndsWithSeparator("C:\\한\\"));
     EXPECT_EQ(path::RemoveLastChar("C:\\"), "C:");
     EXPECT_EQ(path::RemoveLastChar(""), "");
 }

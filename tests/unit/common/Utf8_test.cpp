@@ -24,16 +24,19 @@ TEST(Utf8, RoundTripsEveryPlane)
     EXPECT_EQ(ToUtf16(U8(u8"\U0001F600")), std::u16string({0xD83D, 0xDE00}));
 }
 
-// Windows allows a name with an unpaired surrogate; UTF-8 cannot carry it.
-TEST(Utf8, AnUnpairedSurrogateIsFlaggedAndShownAsReplacement)
+// Windows allows a name with an unpaired surrogate. It is flagged, and kept
+// so that the same name, and no other, comes back: a U+FFFD in its place
+// would name a different file (one may really be called a\uFFFDb).
+TEST(Utf8, AnUnpairedSurrogateIsFlaggedAndComesBackExactly)
 {
     for (std::u16string bad : {std::u16string{u'a', 0xD800, u'b'}, std::u16string{u'a', 0xDC00},
                                std::u16string{0xDBFF}, std::u16string{0xDE00, 0xD83D}}) {
         Utf8Text text = ToUtf8(bad);
         EXPECT_FALSE(text.valid);
-        EXPECT_NE(text.text.find(U8(u8"\uFFFD")), std::string::npos);
+        EXPECT_EQ(ToUtf16(text.text), bad);
+        EXPECT_EQ(text.text.find(U8(u8"\uFFFD")), std::string::npos);
     }
-    EXPECT_EQ(ToUtf8(std::u16string{u'a', 0xD800, u'b'}).text, U8(u8"a\uFFFDb"));
+    EXPECT_EQ(ToUtf8(std::u16string{u'a', 0xD800, u'b'}).text, "a\xED\xA0\x80" "b");
 }
 
 TEST(Utf8, CharLengthTakesWholeCharacters)

@@ -1,4 +1,3 @@
-#include "common/PathSplit.h"
 #include "forms/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,7 @@ using Arguments = std::vector<std::string>;
 
 std::vector<std::string> Split(std::string_view commandLine)
 {
-    return SplitCommandLine(commandLine, path::IsLeadByte);
+    return SplitCommandLine(commandLine);
 }
 
 struct SplitCase {
@@ -22,8 +21,6 @@ struct SplitCase {
     Arguments arguments;
 };
 
-// Japanese literals are compiled to Shift-JIS: ソ is 83 5C and 表 95 5C, whose
-// second byte has the backslash's code. 0x83 is a lead byte.
 const SplitCase kSplitCases[] = {
     {"blanks, tabs and control characters separate",
      " \tprog.exe  a\x01"
@@ -46,13 +43,10 @@ const SplitCase kSplitCases[] = {
     {"an empty pair before an argument", R"(""x)", {"x"}},
     {"an empty pair after an argument", R"(x"" y)", {"x", "y"}},
     {"a pair, then a quoted argument", R"("""a b")", {"a b"}},
-    // Double-byte names: the second byte of ソ and 表 is a backslash's code.
-    {"a name ending in ソ before the closing quote", R"("C:\ソ" x)", {R"(C:\ソ)", "x"}},
-    {"a folder of 表 and ソ", R"(C:\表\ソ\ "D:\新しい 表")", {R"(C:\表\ソ\)", R"(D:\新しい 表)"}},
-    // A lead byte takes the next byte with it, even a quote or a blank, as
-    // CharNext does; a byte-wise split would end the quote or the argument.
-    {"a second byte that is a quote", "\"\x83\" x\" y", {"\x83\" x", "y"}},
-    {"a second byte that is a blank", "\x83 x y", {"\x83 x", "y"}},
+    // Names from the wide command line, in UTF-8, whatever the code page.
+    {"names ending in 表 and ソ", R"("C:\ソ" C:\表\ソ\ "D:\新しい 表")", {R"(C:\ソ)", R"(C:\表\ソ\)", R"(D:\新しい 表)"}},
+    {"names code page 932 lacks", R"(C:\in\café.txt "C:\in\10〜20 1−2.txt" C:\폴더é\简\😀.txt)",
+     {R"(C:\in\café.txt)", R"(C:\in\10〜20 1−2.txt)", R"(C:\폴더é\简\😀.txt)"}},
 };
 
 void PrintTo(const SplitCase& c, std::ostream* out)
@@ -69,23 +63,5 @@ TEST_P(SplitCommandLineTest, SplitsAsThePlatformDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, SplitCommandLineTest, ::testing::ValuesIn(kSplitCases));
-
-TEST(SplitCommandLine, ALeadByteAtTheEndIsACharacterOfItsOwn)
-{
-    // The byte after the view must not be taken as the second byte.
-    const char text[] = "a\x83Z";
-    EXPECT_EQ(Split(std::string_view(text, 2)), (Arguments{"a\x83"}));
-    EXPECT_EQ(Split(std::string_view(text, 3)), (Arguments{"a\x83Z"}));
-    EXPECT_EQ(Split(std::string_view("\"\x83", 2)), (Arguments{"\x83"}));
-}
-
-TEST(SplitCommandLine, FollowsTheLeadByteTestItIsGiven)
-{
-    // In a code page without double-byte characters the same bytes split at
-    // the quote.
-    auto singleByte = [](unsigned char) { return false; };
-    EXPECT_EQ(SplitCommandLine("\"\x83\" x\" y", singleByte), (Arguments{"\x83", "x y"}));
-    EXPECT_EQ(SplitCommandLine("\x83 x", singleByte), (Arguments{"\x83", "x"}));
-}
 
 }  // namespace
