@@ -117,8 +117,27 @@ use_recorder() {
   cp "$SORVANI_WIN_BUILD/recorder/UNLHA32.DLL" "$1/UNLHA32.DLL"
 }
 
-# The recorded commands, in UTF-8, one per line, as they were sent.
-recorded_commands_raw() { [ -f "$1/UNLHA32.log" ] && sjis_to_utf8 <"$1/UNLHA32.log"; }
+# The recorded commands, in UTF-8, one per line, as they were sent: a call of
+# Unlha as its command (logged in Shift-JIS), a call of UnlhaW as "UnlhaW "
+# and its command (logged in UTF-8 already). The Shift-JIS lines go through
+# iconv together, as one stream, so a log of many calls costs one conversion.
+recorded_commands_raw() {
+  [ -f "$1/UNLHA32.log" ] || return 1
+  python3 -c '
+import subprocess, sys
+lines = open(sys.argv[1], "rb").read().split(b"\n")
+if lines and lines[-1] == b"":
+    lines.pop()
+wide = [line.startswith(b"UnlhaW ") for line in lines]
+ansi = b"".join(line + b"\n" for line, w in zip(lines, wide) if not w)
+done = subprocess.run(["iconv", "-f", "CP932", "-t", "UTF-8"], input=ansi, stdout=subprocess.PIPE)
+converted = iter(done.stdout.split(b"\n"))
+out = sys.stdout.buffer
+for line, w in zip(lines, wide):
+    out.write((line if w else next(converted, b"")) + b"\n")
+sys.exit(done.returncode)
+' "$1/UNLHA32.log"
+}
 
 # The recorded commands with the job's own archive (~sorvani-*.lzh beside
 # ARC_FILE, which the job writes and then puts in ARC_FILE's place) written as

@@ -48,6 +48,13 @@ HWND WaitForWindow(Find find, DWORD timeoutMs)
 int CancelAndWaitGone(HWND window, const std::string& what);
 // A window's text, also of a window in another process.
 std::string TextOf(HWND window);
+// The same as UTF-16 (WM_GETTEXT as a Unicode window gets it).
+std::wstring TextOfW(HWND window);
+// UTF-16 as UTF-8, a surrogate without its pair as "<U+D800>" (WideText.cpp).
+std::string Utf8(const std::wstring& text);
+// The command's arguments from the wide command line, "<U+XXXX>" read as
+// that code unit or character (WideText.cpp says why).
+std::vector<std::wstring> WideArgs();
 // The top-level window of the program under test, found by its caption.
 HWND FindProgramWindow(DWORD timeoutMs);
 // Drops ANSI (Shift-JIS) paths on the program's window as the shell does.
@@ -55,6 +62,8 @@ int DropOnProgram(const std::vector<std::string>& paths);
 // The file list's items (raw Shift-JIS), read across processes; false after a
 // line on stderr when there is no list to read.
 bool ReadProgramList(std::vector<std::string>& items);
+// The same items exactly, read as UTF-16 (LVM_GETITEMTEXTW).
+bool ReadProgramListW(std::vector<std::wstring>& items);
 // Calls Unlha (UNLHA32.DLL, or the DLL named by UNLHA_DLL) with the owner and
 // command; prints "rc=N" and the library's message.
 int CallUnlhaAndPrint(HWND owner, const std::string& command);

@@ -2,7 +2,8 @@
 //                   with an ANSI DROPFILES block (paths in Shift-JIS).
 // dropw PATH...   : the same with a Unicode block, for names the ANSI code
 //                   page cannot represent (the arguments come from the wide
-//                   command line, so such characters survive).
+//                   command line, so such characters survive; "<U+D800>"
+//                   stands for a code unit no argv can carry, see WideText.cpp).
 // The block is written into the program's memory, where DragQueryFile reads it.
 #include "Driver.h"
 
@@ -57,12 +58,7 @@ int DropCommand(const DriverArgs& args)
 
 int DropWideCommand(const DriverArgs& /*args*/)
 {
-    int count = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::wstring> paths;
-    for (int i = 2; i < count; ++i)
-        paths.emplace_back(argv[i]);
-    LocalFree(argv);
+    std::vector<std::wstring> paths = WideArgs();
     if (paths.empty())
         return Fail("dropw needs paths");
     return Drop<wchar_t>(paths, true);

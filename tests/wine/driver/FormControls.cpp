@@ -219,6 +219,17 @@ int ListCommand(const DriverArgs& /*args*/)
     return 0;
 }
 
+// listw: the same exactly, in UTF-8, as the list holds them in UTF-16.
+int ListWideCommand(const DriverArgs& /*args*/)
+{
+    std::vector<std::wstring> items;
+    if (!ReadProgramListW(items))
+        return 1;
+    for (const std::wstring& item : items)
+        std::printf("%s\n", Utf8(item).c_str());
+    return 0;
+}
+
 // dirlist NAME [enter|dblclick]: opens the directory list's entry NAME (a
 // folder above or below the current one, or the drive's root such as C:\)
 // with Enter (the default) or a double click.
@@ -277,7 +288,8 @@ int SetTextCommand(const DriverArgs& args)
 }
 
 // settextw CLASS TEXT NEW: as ui-settext, with NEW taken from the wide
-// command line, so that it may hold characters the code page lacks.
+// command line, so that it may hold characters the code page lacks (and
+// "<U+XXXX>", see WideText.cpp).
 int SetWideTextCommand(const DriverArgs& args)
 {
     HWND form;
@@ -286,12 +298,10 @@ int SetWideTextCommand(const DriverArgs& args)
     HWND control = FindControl(form, args[0], args[1]);
     if (!control)
         return Fail("no control " + args[0] + " \"" + args[1] + "\"");
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wide || count < 5)
+    std::vector<std::wstring> wide = WideArgs();
+    if (wide.size() < 3)
         return Fail("ui-settextw: no wide arguments");
-    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide[4]));
-    LocalFree(wide);
+    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide[2].c_str()));
     return 0;
 }
 
@@ -341,6 +351,7 @@ DRIVER_COMMAND("ui-focus", "CLASS TEXT", FocusCommand);
 DRIVER_COMMAND("ui-focused", "", FocusedCommand);
 DRIVER_COMMAND("ui-key", "KEYS...", KeyCommand);
 DRIVER_COMMAND("ui-list", "", ListCommand);
+DRIVER_COMMAND("ui-listw", "", ListWideCommand);
 DRIVER_COMMAND("ui-dirlist", "NAME [enter|dblclick]", DirListCommand);
 DRIVER_COMMAND("ui-click", "CLASS TEXT", ClickCommand);
 DRIVER_COMMAND("ui-settext", "CLASS TEXT NEW", SetTextCommand);
@@ -348,8 +359,12 @@ DRIVER_COMMAND("ui-settextw", "CLASS TEXT NEW", SetWideTextCommand);
 
 }  // namespace
 
-// With a buffer inside the program, where the list writes each text.
-bool ReadProgramList(std::vector<std::string>& items)
+namespace {
+
+// With a buffer inside the program, where the list writes each text; Item is
+// LVITEMA or LVITEMW, asked with the matching message.
+template <class Item, class Char>
+bool ReadList(UINT getText, std::vector<std::basic_string<Char>>& items)
 {
     HWND form;
     if (!FormOrFail(form))
@@ -366,24 +381,36 @@ bool ReadProgramList(std::vector<std::string>& items)
         Fail("cannot open the program's process");
         return false;
     }
-    constexpr size_t kTextSize = 4096;
-    auto* remote =
-        static_cast<char*>(VirtualAllocEx(process, nullptr, sizeof(LVITEMA) + kTextSize, MEM_COMMIT, PAGE_READWRITE));
+    constexpr size_t kTextSize = 4096;  // characters
+    auto* remote = static_cast<char*>(
+        VirtualAllocEx(process, nullptr, sizeof(Item) + kTextSize * sizeof(Char), MEM_COMMIT, PAGE_READWRITE));
     int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     items.clear();
     for (int i = 0; i < count; ++i) {
-        LVITEMA item{};
+        Item item{};
         item.iSubItem = 0;
-        item.pszText = remote + sizeof(LVITEMA);
+        item.pszText = reinterpret_cast<Char*>(remote + sizeof(Item));
         item.cchTextMax = static_cast<int>(kTextSize);
         WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
         auto length = static_cast<size_t>(
-            SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote)));
-        std::string text(length, '\0');
-        ReadProcessMemory(process, remote + sizeof(LVITEMA), text.data(), length, nullptr);
+            SendMessageA(list, getText, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote)));
+        std::basic_string<Char> text(length, Char{});
+        ReadProcessMemory(process, remote + sizeof(Item), text.data(), length * sizeof(Char), nullptr);
         items.push_back(text);
     }
     VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     CloseHandle(process);
     return true;
+}
+
+}  // namespace
+
+bool ReadProgramList(std::vector<std::string>& items)
+{
+    return ReadList<LVITEMA>(LVM_GETITEMTEXTA, items);
+}
+
+bool ReadProgramListW(std::vector<std::wstring>& items)
+{
+    return ReadList<LVITEMW>(LVM_GETITEMTEXTW, items);
 }

@@ -1,6 +1,9 @@
 // msgbox CAPTION [TIMEOUT_MS] [press|leave]
 // Waits for a message box with that caption, prints its text (raw Shift-JIS,
 // then a line break), and presses OK unless told to leave it open.
+// msgboxw CAPTION [TIMEOUT_MS] [press|leave]
+// The same with the text read as UTF-16 and printed in UTF-8 (WideText.cpp),
+// for a box that names a file the code page cannot show.
 #include "Driver.h"
 
 #include <cstdio>
@@ -12,7 +15,7 @@ void Press(HWND box)
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
 }
 
-int MessageBoxCommand(const DriverArgs& args)
+int WaitAndPrint(const DriverArgs& args, bool wide)
 {
     if (args.empty())
         return Fail("msgbox needs a caption");
@@ -20,12 +23,23 @@ int MessageBoxCommand(const DriverArgs& args)
     HWND box = WaitForWindow([&] { return FindWindowA("#32770", caption.c_str()); }, TimeoutFrom(args, 1, 30000));
     if (!box)
         return Fail("no message box captioned " + caption);
-    std::string text = TextOf(GetDlgItem(box, 0xFFFF));
+    HWND label = GetDlgItem(box, 0xFFFF);
+    std::string text = wide ? Utf8(TextOfW(label)) : TextOf(label);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     if (args.size() < 3 || args[2] != "leave")
         Press(box);
     return 0;
+}
+
+int MessageBoxCommand(const DriverArgs& args)
+{
+    return WaitAndPrint(args, false);
+}
+
+int MessageBoxWideCommand(const DriverArgs& args)
+{
+    return WaitAndPrint(args, true);
 }
 
 // anybox [TIMEOUT_MS]: the first message box of any caption; prints the
@@ -52,6 +66,7 @@ int NoMessageBoxCommand(const DriverArgs& args)
 }
 
 DRIVER_COMMAND("msgbox", "CAPTION [TIMEOUT_MS] [press|leave]", MessageBoxCommand);
+DRIVER_COMMAND("msgboxw", "CAPTION [TIMEOUT_MS] [press|leave]", MessageBoxWideCommand);
 DRIVER_COMMAND("anybox", "[TIMEOUT_MS]", AnyBoxCommand);
 DRIVER_COMMAND("nomsgbox", "CAPTION [MS]", NoMessageBoxCommand);
 

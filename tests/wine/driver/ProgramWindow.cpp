@@ -2,6 +2,7 @@
 // sees it.
 #include "Driver.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -41,7 +42,61 @@ int ShortPathCommand(const DriverArgs& args)
     return 0;
 }
 
+// The names a walk of folder gives (FindFirstFileW), "." and ".." left out.
+std::vector<std::wstring> NamesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE walk = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    for (BOOL more = walk != INVALID_HANDLE_VALUE; more; more = FindNextFileW(walk, &found))
+        if (std::wstring(found.cFileName) != L"." && std::wstring(found.cFileName) != L"..")
+            names.emplace_back(found.cFileName);
+    if (walk != INVALID_HANDLE_VALUE)
+        FindClose(walk);
+    return names;
+}
+
+// mkfilew PATH TEXT: creates the file (TEXT as its bytes) under a name that
+// may hold any UTF-16, "<U+D800>" included (WideText.cpp), and prints exact=1
+// when a walk of its folder gives the name back unchanged (exact=0 when not):
+// whether the file system can hold such a name at all.
+int MakeFileCommand(const DriverArgs& /*args*/)
+{
+    std::vector<std::wstring> args = WideArgs();
+    if (args.size() < 2)
+        return Fail("mkfilew needs a path and a text");
+    const std::wstring& path = args[0];
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Fail("cannot create " + Utf8(path) + " (error " + std::to_string(GetLastError()) + ")");
+    std::string text = Utf8(args[1]);
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    if (!ok || written != text.size())
+        return Fail("cannot write " + Utf8(path));
+    size_t slash = path.find_last_of(L'\\');
+    std::vector<std::wstring> names = NamesIn(path.substr(0, slash));
+    bool exact = std::find(names.begin(), names.end(), path.substr(slash + 1)) != names.end();
+    std::printf("exact=%d\n", exact ? 1 : 0);
+    return 0;
+}
+
+// lsw FOLDER: the names in the folder as a Windows program's walk gives
+// them, one a line, in UTF-8 (WideText.cpp).
+int ListFolderCommand(const DriverArgs& /*args*/)
+{
+    std::vector<std::wstring> args = WideArgs();
+    if (args.empty())
+        return Fail("lsw needs a folder");
+    for (const std::wstring& name : NamesIn(args[0]))
+        std::printf("%s\n", Utf8(name).c_str());
+    return 0;
+}
+
 DRIVER_COMMAND("window", "[TIMEOUT_MS]", WindowCommand);
+DRIVER_COMMAND("mkfilew", "PATH TEXT", MakeFileCommand);
+DRIVER_COMMAND("lsw", "FOLDER", ListFolderCommand);
 DRIVER_COMMAND("nowindow", "[MS]", NoWindowCommand);
 DRIVER_COMMAND("close", "[TIMEOUT_MS]", CloseCommand);
 DRIVER_COMMAND("shortpath", "PATH", ShortPathCommand);

@@ -2,8 +2,13 @@
 //
 // Appends every command it receives, one per line, to the file named by the
 // environment variable UNLHA_RECORD_LOG (default: UNLHA32.log beside this DLL).
-// When UNLHA32-REAL.DLL lies beside it, the call is passed on to that library,
-// so one run yields both the command log and a real archive. Environment:
+// A command given to Unlha is written as its bytes (the ANSI code page, as
+// sent); one given to UnlhaW as "UnlhaW " and the command in UTF-8, so a test
+// sees which entry point a job used and the exact names it sent, while the
+// lines of ANSI calls stay what they always were. (No command of the
+// language begins with that word.) When UNLHA32-REAL.DLL lies beside it, the
+// call is passed on to the same entry point of that library, so one run
+// yields both the command log and a real archive. Environment:
 //   UNLHA_RECORD_RESULTS  "0 0 9": the return code of the first, second, ...
 //                         call; the last number holds for all later calls.
 //   UNLHA_RECORD_DELAY_MS "300 300 20000": how long each call waits before it
@@ -13,6 +18,7 @@
 //                         the cancelled code, before the real library sees it.
 //   UNLHA_RECORD_TICKS    a file that gets "START END" (GetTickCount64) per
 //                         call, for the drop benchmark.
+//   (Calls of both entry points count in one sequence.)
 //
 // UnlhaSetProgressProc is exported too and passed on to the real library when
 // it has one. Built a second time without that export (RECORDER_WITHOUT_HOOK)
@@ -54,11 +60,75 @@ void Append(const std::string& logPath, const std::string& line)
     }
 }
 
-void Record(const char* command)
+void Record(const std::string& line)
 {
     std::string logPath = Env("UNLHA_RECORD_LOG");
-    Append(logPath.empty() ? Beside("UNLHA32.log") : logPath, command);
+    Append(logPath.empty() ? Beside("UNLHA32.log") : logPath, line);
 }
+
+// A surrogate without its pair becomes U+FFFD here: the log is text, and a
+// test that sends such a name checks that no call is made at all.
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n, nullptr, nullptr);
+    return utf8;
+}
+
+std::wstring Wide(const std::string& ansi)
+{
+    if (ansi.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
+    return wide;
+}
+
+// As the library reports a member in the ANSI code page: a character it
+// lacks as '_', never a best fit.
+std::string AnsiStandIn(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                "_", nullptr);
+    std::string ansi(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), ansi.data(), n, "_",
+                        nullptr);
+    return ansi;
+}
+
+// What differs between the two entry points: the text type, how a command is
+// logged, and the messages the stand-in writes itself.
+struct AnsiCall {
+    using Char = char;
+    static constexpr const char* kName = "Unlha";
+    static std::string LogLine(const std::string& command) { return command; }
+    static std::string Member(const std::string& token) { return token; }
+    static std::wstring MemberW(const std::string& token) { return Wide(token); }
+    static void Cancelled(LPSTR output, DWORD size) { lstrcpynA(output, "キャンセルされました。", static_cast<int>(size)); }
+    static void Forced(LPSTR output, DWORD size, int code)
+    {
+        lstrcpynA(output, ("記録用エラー " + std::to_string(code)).c_str(), static_cast<int>(size));
+    }
+};
+
+struct WideCall {
+    using Char = wchar_t;
+    static constexpr const char* kName = "UnlhaW";
+    static std::string LogLine(const std::wstring& command) { return "UnlhaW " + Utf8(command); }
+    static std::string Member(const std::wstring& token) { return AnsiStandIn(token); }
+    static std::wstring MemberW(const std::wstring& token) { return token; }
+    static void Cancelled(LPWSTR output, DWORD size) { lstrcpynW(output, L"キャンセルされました。", static_cast<int>(size)); }
+    static void Forced(LPWSTR output, DWORD size, int code)
+    {
+        lstrcpynW(output, (L"記録用エラー " + std::to_wstring(code)).c_str(), static_cast<int>(size));
+    }
+};
 
 // The index-th number of a list like "0 0 9", the last one holding for later
 // calls; false when the variable is empty.
@@ -93,7 +163,7 @@ thread_local void* hookContext;
 #endif
 
 // Waits ms in small steps; false when the hook asked to stop.
-bool SlowDown(long long ms, const std::string& member)
+bool SlowDown(long long ms, const std::string& member, const std::wstring& memberW)
 {
     ULONGLONG start = GetTickCount64();
     for (;;) {
@@ -104,11 +174,13 @@ bool SlowDown(long long ms, const std::string& member)
             progress.bytesTotal = static_cast<unsigned long long>(ms);
             progress.bytesDone = elapsed < progress.bytesTotal ? elapsed : progress.bytesTotal;
             progress.member = member.c_str();
+            progress.memberW = memberW.c_str();
             if (hookProc(&progress, hookContext) != 0)
                 return false;
         }
 #else
         (void)member;
+        (void)memberW;
 #endif
         if (elapsed >= static_cast<ULONGLONG>(ms))
             return true;
@@ -117,15 +189,16 @@ bool SlowDown(long long ms, const std::string& member)
 }
 
 // The last member of a command, for the progress report of a slow call.
-std::string LastToken(const std::string& command)
+template <class Char>
+std::basic_string<Char> LastToken(const std::basic_string<Char>& command)
 {
-    std::string token, last;
+    std::basic_string<Char> token, last;
     bool quoted = false, inToken = false;
-    for (char c : command) {
-        if (c == '"') {
+    for (Char c : command) {
+        if (c == static_cast<Char>('"')) {
             quoted = !quoted;
             inToken = true;
-        } else if (c == ' ' && !quoted) {
+        } else if (c == static_cast<Char>(' ') && !quoted) {
             if (inToken)
                 last = token;
             token.clear();
@@ -136,6 +209,43 @@ std::string LastToken(const std::string& command)
         }
     }
     return inToken ? token : last;
+}
+
+template <class Call>
+int RecordAndPass(HWND window, const typename Call::Char* command, typename Call::Char* output, DWORD outputSize)
+{
+    using Text = std::basic_string<typename Call::Char>;
+    ULONGLONG started = GetTickCount64();
+    const Text text = command ? Text(command) : Text();
+    Record(Call::LogLine(text));
+    int index = callCount++;
+    if (output && outputSize)
+        output[0] = 0;
+
+    int result = 0;
+    long long delay = 0;
+    if (PerCall("UNLHA_RECORD_DELAY_MS", index, delay) && delay > 0) {
+        const Text member = LastToken(text);
+        if (!SlowDown(delay, Call::Member(member), Call::MemberW(member))) {
+            if (output && outputSize > 0)
+                Call::Cancelled(output, outputSize);
+            return UNLHA_ERROR_CANCELLED;
+        }
+    }
+
+    using Function = int(WINAPI*)(HWND, const typename Call::Char*, typename Call::Char*, DWORD);
+    if (auto call = RealFunction<Function>(Call::kName))
+        result = call(window, command, output, outputSize);
+    long long forced = 0;
+    if (PerCall("UNLHA_RECORD_RESULTS", index, forced)) {
+        result = static_cast<int>(forced);
+        if (result != 0 && output && outputSize > 0)
+            Call::Forced(output, outputSize, result);
+    }
+    std::string ticks = Env("UNLHA_RECORD_TICKS");
+    if (!ticks.empty())
+        Append(ticks, std::to_string(started) + " " + std::to_string(GetTickCount64()));
+    return result;
 }
 
 }  // namespace
@@ -149,34 +259,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 
 extern "C" int WINAPI Unlha(HWND window, LPCSTR command, LPSTR output, DWORD outputSize)
 {
-    ULONGLONG started = GetTickCount64();
-    Record(command ? command : "");
-    int index = callCount++;
-    if (output && outputSize)
-        output[0] = '\0';
+    return RecordAndPass<AnsiCall>(window, command, output, outputSize);
+}
 
-    int result = 0;
-    long long delay = 0;
-    if (PerCall("UNLHA_RECORD_DELAY_MS", index, delay) && delay > 0 &&
-        !SlowDown(delay, LastToken(command ? command : ""))) {
-        if (output && outputSize > 0)
-            lstrcpynA(output, "キャンセルされました。", static_cast<int>(outputSize));
-        return UNLHA_ERROR_CANCELLED;
-    }
-
-    using UnlhaFunction = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
-    if (auto call = RealFunction<UnlhaFunction>("Unlha"))
-        result = call(window, command, output, outputSize);
-    long long forced = 0;
-    if (PerCall("UNLHA_RECORD_RESULTS", index, forced)) {
-        result = static_cast<int>(forced);
-        if (result != 0 && output && outputSize > 0)
-            lstrcpynA(output, ("記録用エラー " + std::to_string(result)).c_str(), static_cast<int>(outputSize));
-    }
-    std::string ticks = Env("UNLHA_RECORD_TICKS");
-    if (!ticks.empty())
-        Append(ticks, std::to_string(started) + " " + std::to_string(GetTickCount64()));
-    return result;
+extern "C" int WINAPI UnlhaW(HWND window, LPCWSTR command, LPWSTR output, DWORD outputSize)
+{
+    return RecordAndPass<WideCall>(window, command, output, outputSize);
 }
 
 #ifndef RECORDER_WITHOUT_HOOK
