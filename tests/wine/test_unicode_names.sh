@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# Names that code page 932 cannot hold (café, 10〜20 with U+301C, 1−2 with
+# U+2212, emoji, Hangul, simplified Chinese, a folder 폴더é), beside names it
+# holds (cafe, 表 and ソ with their 0x5C trail bytes), from a drop, the command
+# line and a wildcard to the archive: every file once under its exact name
+# (bsdtar reads 0x44/0x45), every file's bytes under its stand-in for lhasa,
+# 7-Zip and jlha; archives of 932 names made by the same ANSI calls as before.
+#
+# The regressions of the ANSI program: the command line's best fit took
+# cafe.txt for café.txt, a '?' from the conversion matched cafe1.txt or a
+# sibling folder adir, a wildcard dropped café.txt, and a folder 폴더é was
+# "not found".
+source "$(dirname "$0")/lib.sh"
+
+# fixture DIR: the names of the issue, each file with contents of its own.
+fixture() {
+  local d=$1 path
+  mkdir -p "$d/폴더é/sub한"
+  for path in café.txt cafe.txt 10〜20.txt 1−2.txt 😀.txt 😀😀.txt 한글.txt 简体.txt 表.txt ソ.txt \
+    폴더é/é.txt 폴더é/表.txt 폴더é/ソ.txt 폴더é/😀.txt 폴더é/sub한/〜.txt 폴더é/sub한/plain.txt; do
+    printf 'contents of %s\r\n' "$path" >"$d/$path"
+  done
+}
+
+# previous_archive DIR: DIR/arc.lzh with one member old.txt, which a job
+# replaces whole; its md5sum goes to PREVIOUS.
+previous_archive() {
+  printf 'old\r\n' >"$1/old.txt"
+  driver unlha "a $(winpath "$1/arc.lzh") $(winpath "$1/old.txt")" >/dev/null
+  [ -f "$1/arc.lzh" ] || fail "no previous archive made"
+  PREVIOUS=$(md5sum <"$1/arc.lzh")
+}
+
+# job_ended WHAT DIR: after a drop with AUTO_EXIT OFF, waits until the job
+# has put its archive in the previous one's place (its last step) or an error
+# box shows; fails with the box's text then.
+job_ended() {
+  local n
+  for n in $(seq 200); do
+    [ "$(md5sum <"$2/arc.lzh")" != "$PREVIOUS" ] && return 0
+    if ! driver nomsgbox エラー 100 2>/dev/null; then
+      fail "$1: an error box: $(driver msgboxw エラー 1000 | tr -d '\r')"
+      return 1
+    fi
+    sleep 0.2
+  done
+  fail "$1: the archive was not replaced within a minute"
+  return 1
+}
+
+# only_wide_calls WHAT DIR: the job made its calls through UnlhaW, all of them.
+only_wide_calls() {
+  local calls
+  calls=$(recorded_commands_raw "$2")
+  if [ -z "$calls" ]; then
+    fail "$1: no archiver call"
+  elif grep -qv '^UnlhaW ' <<<"$calls"; then
+    fail "$1: calls through Unlha in a job of names outside 932: $(grep -v '^UnlhaW ' <<<"$calls" | head -2)"
+  else
+    echo "ok: $1: every call through UnlhaW"
+  fi
+}
+
+# The whole check of an archive made from the fixture (or a part of it):
+# exact names once each, exact bytes, tested clean, every file under its
+# stand-in, and the exact names stored after the 932 ones.
+check_archive() {
+  local what=$1 expected=$2 archive=$3
+  check_eq "$what: exact names, each once" "$(tree_names "$expected")" "$(exact_names "$archive")"
+  exact_tree "$what" "$expected" "$archive"
+  tested_clean "$what" "$archive"
+  standin_tree "$what" "$expected" "$archive"
+  check_headers "$what" "$archive"
+}
+
+# A member whose path 932 holds has neither 0x44 nor 0x45. Any other has
+# its exact name in 0x44 after 0x01 (a file) and its exact folders in 0x45
+# after 0x02 (when it lies in a folder, or is one): libarchive reads a
+# member's whole path as UTF-16 once it has seen one of them, so a member
+# below 폴더é carries both even when its own name is in 932.
+check_headers() {
+  local bad
+  bad=$(lzh_headers "$2" | python3 -c '
+import sys
+def in932(text):
+    try:
+        return text.encode("cp932").decode("cp932") == text
+    except UnicodeEncodeError:
+        return False
+for line in sys.stdin:
+    types, path = line.rstrip("\n").split("\t")
+    types = types.split()
+    folder = path.endswith("/")
+    parts = path.rstrip("/").split("/")
+    exact = not in932(path)
+    want44 = exact and not folder
+    want45 = exact and (folder or len(parts) > 1)
+    after = lambda a, b: a in types and b in types and types.index(a) < types.index(b)
+    if ("44" in types) != want44 or ("45" in types) != want45 or (want44 and not after("01", "44")) \
+            or (want45 and not after("02", "45")):
+        print(path, " ".join(types))
+')
+  check_eq "$1: 0x44/0x45 exactly where 932 lacks a name, each after its 0x01/0x02" "" "$bad"
+}
+
+# report_is WHAT DIR: the report box of a command-line job that archived
+# everything it was given (a path it did not find would be listed).
+report_is() {
+  check_eq "$1: report box" "情報
+圧縮ファイル $(winpath "$2/arc.lzh")を作成しました。" "$(driver anybox | sjis_to_utf8 | tr -d '\r')"
+}
+
+# A drop of the files and the folder: the list shows the exact paths, every
+# call goes through UnlhaW, and the archive (replacing the previous one)
+# holds every file once under its exact name.
+D=$(case_dir unicode_drop)
+use_recorder "$D"
+W=$(winpath "$D")
+fixture "$D/in"
+previous_archive "$D"
+write_settings "$D" "$W\\arc.lzh" OFF
+start_program "$D"
+driver window || fail "no window"
+drops=()
+for name in café.txt cafe.txt 10〜20.txt 1−2.txt 😀.txt 😀😀.txt 한글.txt 简体.txt 表.txt ソ.txt 폴더é; do
+  drops+=("$W\\in\\$name")
+done
+driver dropw "${drops[@]}"
+job_ended "drop" "$D"
+check_eq "drop: the list shows the exact paths" "$(printf '%s\n' "${drops[@]}" | LC_ALL=C sort)" \
+  "$(driver ui-listw | tr -d '\r' | LC_ALL=C sort)"
+only_wide_calls "drop" "$D"
+check_archive "drop" "$D/in" "$D/arc.lzh"
+driver close
+wait_program; check_eq "drop: exit status after close" 0 $?
+
+# The same names on the command line: Wine hands a Windows program the exact
+# wide command line (checked first, so a failure below is the program's).
+D=$(case_dir unicode_command_line)
+use_recorder "$D"
+W=$(winpath "$D")
+fixture "$D/in"
+previous_archive "$D"
+write_settings "$D" "$W\\arc.lzh"
+args=()
+for name in café.txt cafe.txt 10〜20.txt 1−2.txt 😀.txt 😀😀.txt 한글.txt 简体.txt 表.txt ソ.txt 폴더é; do
+  args+=("$W\\in\\$name")
+done
+check_eq "the wide command line holds the exact names" "$(printf '%s\n' "${args[@]}")" \
+  "$(driver argsw "${args[@]}" | tr -d '\r')"
+start_program "$D" "${args[@]}"
+report_is "command line" "$D"
+wait_program; check_eq "command line: exit status" 0 $?
+only_wide_calls "command line" "$D"
+check_archive "command line" "$D/in" "$D/arc.lzh"
+
+# A wildcard matches every name in its folder, exactly, each once.
+D=$(case_dir unicode_wildcard)
+use_recorder "$D"
+W=$(winpath "$D")
+fixture "$D/in"
+previous_archive "$D"
+write_settings "$D" "$W\\arc.lzh"
+mkdir -p "$D/expect"
+cp "$D"/in/*.txt "$D/expect/"
+start_program "$D" "$W\\in\\*.txt"
+report_is "wildcard" "$D"
+wait_program; check_eq "wildcard: exit status" 0 $?
+only_wide_calls "wildcard" "$D"
+check_archive "wildcard" "$D/expect" "$D/arc.lzh"
+
+# The faults of the ANSI program, one row each: the files made (a folder by
+# a file in it), the arguments (relative to the folder in\), and what the
+# archive must hold, by exact name; every file's bytes are checked through
+# bsdtar, so cafe.txt's bytes under café.txt's name would fail too.
+regressions=(
+  "best_fit|plain.txt café.txt cafe.txt|plain.txt café.txt|café.txt plain.txt"
+  "question_mark_file|café한.txt cafe1.txt|café한.txt|café한.txt"
+  "question_mark_folder|简dir/x.txt adir/y.txt|简dir|简dir/ 简dir/x.txt"
+  "wildcard_drops_none|café.txt cafe.txt plain.txt|*.txt|café.txt cafe.txt plain.txt"
+  "folder_not_found|폴더é/a.txt 폴더é/한/b.txt|폴더é|폴더é/ 폴더é/a.txt 폴더é/한/ 폴더é/한/b.txt"
+)
+# The lists are split on blanks with globbing off: "*.txt" is the program's.
+set -f
+for row in "${regressions[@]}"; do
+  IFS='|' read -r name files arguments members <<<"$row"
+  D=$(case_dir "unicode_$name")
+  W=$(winpath "$D")
+  args=()
+  for path in $files; do
+    mkdir -p "$(dirname "$D/in/$path")"
+    printf 'contents of %s\r\n' "$path" >"$D/in/$path"
+  done
+  for path in $arguments; do args+=("$W\\in\\$path"); done
+  mkdir -p "$D/expect"
+  for path in $members; do
+    case "$path" in
+      */) mkdir -p "$D/expect/$path" ;;
+      *) cp "$D/in/$path" "$D/expect/$path" ;;
+    esac
+  done
+  previous_archive "$D"
+  write_settings "$D" "$W\\arc.lzh"
+  start_program "$D" "${args[@]}"
+  report_is "$name" "$D"
+  wait_program; check_eq "$name: exit status" 0 $?
+  check_eq "$name: exact names, each once" "$(printf '%s\n' $members | LC_ALL=C sort)" "$(exact_names "$D/arc.lzh")"
+  exact_tree "$name" "$D/expect" "$D/arc.lzh"
+done
+set +f
+
+# Names 932 holds, 表 and ソ among them, a folder of them and ～ (U+FF5E, the
+# wave dash of 932, where 〜 U+301C is not): the same
+# ANSI call as before (Shift-JIS in the log, no UnlhaW) and no exact-name
+# headers in the archive.
+D=$(case_dir unicode_only_932)
+use_recorder "$D"
+W=$(winpath "$D")
+mkdir -p "$D/in/資料/ソフト"
+printf 'a\r\n' >"$D/in/表.txt"; printf 'b\r\n' >"$D/in/ソ.txt"
+printf 'c\r\n' >"$D/in/資料/ソフト/表.txt"; printf 'd\r\n' >"$D/in/ｶﾅ～.txt"
+write_settings "$D" "$W\\arc.lzh"
+start_program "$D" "$W\\in\\表.txt" "$W\\in\\ソ.txt" "$W\\in\\資料" "$W\\in\\ｶﾅ～.txt"
+report_is "932 names" "$D"
+wait_program; check_eq "932 names: exit status" 0 $?
+check_eq "932 names: one ANSI call, as before" "a -rxa1 $W\\arc.lzh  $W\\in\\  表.txt ソ.txt 資料\\*.* ｶﾅ～.txt" \
+  "$(recorded_commands "$D")"
+check_eq "932 names: no exact-name headers" "" "$(lzh_headers "$D/arc.lzh" | cut -f1 | grep -E '\b4[45]\b')"
+SKIP_7Z=1 same_tree "932 names" "$D/in" "$D/arc.lzh"
+
+# A drop naming a path with a surrogate without its pair (Windows allows such
+# names; Wine's file system cannot hold one, so the path is dropped without a
+# file): an error box naming the file, U+FFFD for the bad unit, no archiver
+# call, and the previous archive byte for byte.
+D=$(case_dir unicode_lone_surrogate)
+use_recorder "$D"
+W=$(winpath "$D")
+mkdir -p "$D/in"
+printf 'a\r\n' >"$D/in/a.txt"
+previous_archive "$D"
+write_settings "$D" "$W\\arc.lzh" OFF
+start_program "$D"
+driver window || fail "no window"
+driver dropw "$W\\in\\a.txt" "$W\\in\\bad<U+D800>.txt"
+box=$(driver msgboxw エラー 15000 | tr -d '\r')
+case "$box" in
+  *"$W\\in\\bad"$'\uFFFD'".txt"*) echo "ok: lone surrogate: the error box names the file" ;;
+  *) fail "lone surrogate: the error box does not name $W\\in\\bad"$'\uFFFD'".txt: [$box]" ;;
+esac
+sleep 0.5
+check_eq "lone surrogate: no archiver call" "" "$(recorded_commands "$D")"
+check_eq "lone surrogate: previous archive byte for byte" "$PREVIOUS" "$(md5sum <"$D/arc.lzh")"
+check_eq "lone surrogate: no leftover of the job" "" "$(ls "$D" | grep '^~sorvani')"
+driver close
+wait_program
+
+finish
