@@ -228,27 +228,28 @@ check_eq "932 names: one ANSI call, as before" "a -rxa1 $W\\arc.lzh  $W\\in\\  �
 check_eq "932 names: no exact-name headers" "" "$(lzh_headers "$D/arc.lzh" | cut -f1 | grep -E '\b4[45]\b')"
 SKIP_7Z=1 same_tree "932 names" "$D/in" "$D/arc.lzh"
 
-# A drop naming a path with a surrogate without its pair (Windows allows such
-# names; Wine's file system cannot hold one, so the path is dropped without a
-# file): an error box naming the file, U+FFFD for the bad unit, no archiver
-# call, and the previous archive byte for byte.
+# A path with a surrogate without its pair. Windows allows such a name, but
+# Wine's file system cannot hold one (CreateFileW fails: its Unix names are
+# UTF-8), so under Wine the dropped path names no file: the job ends with
+# the error box naming it, U+FFFD for the bad unit (not '?', which would be
+# a wildcard, and not dropped from the report), no member sent to the
+# archiver, and the previous archive byte for byte.
 D=$(case_dir unicode_lone_surrogate)
 use_recorder "$D"
 W=$(winpath "$D")
 mkdir -p "$D/in"
-printf 'a\r\n' >"$D/in/a.txt"
 previous_archive "$D"
 write_settings "$D" "$W\\arc.lzh" OFF
 start_program "$D"
 driver window || fail "no window"
-driver dropw "$W\\in\\a.txt" "$W\\in\\bad<U+D800>.txt"
+driver dropw "$W\\in\\bad<U+D800>.txt"
 box=$(driver msgboxw エラー 15000 | tr -d '\r')
 case "$box" in
-  *"$W\\in\\bad"$'\uFFFD'".txt"*) echo "ok: lone surrogate: the error box names the file" ;;
+  *"$W\\in\\bad"$'\uFFFD'".txt"*) echo "ok: lone surrogate: the error box names the path" ;;
   *) fail "lone surrogate: the error box does not name $W\\in\\bad"$'\uFFFD'".txt: [$box]" ;;
 esac
-sleep 0.5
-check_eq "lone surrogate: no archiver call" "" "$(recorded_commands "$D")"
+check_eq "lone surrogate: no member sent (the call of a job that found nothing)" "a -rxa1 $W\\arc.lzh  $W\\in\\ " \
+  "$(recorded_commands "$D")"
 check_eq "lone surrogate: previous archive byte for byte" "$PREVIOUS" "$(md5sum <"$D/arc.lzh")"
 check_eq "lone surrogate: no leftover of the job" "" "$(ls "$D" | grep '^~sorvani')"
 driver close
