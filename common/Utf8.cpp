@@ -54,6 +54,33 @@ size_t Utf8CharLength(std::string_view text, size_t i)
     return n;
 }
 
+size_t Utf16Length(std::string_view utf8)
+{
+    size_t units = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t n = Utf8CharLength(utf8, i);
+        units += n == 4 ? 2 : 1;
+        i += n;
+    }
+    return units;
+}
+
+size_t Cp932Length(std::string_view utf8)
+{
+    size_t bytes = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t n = Utf8CharLength(utf8, i);
+        bool halfWidthKatakana = false;
+        if (n == 3) {
+            std::optional<char32_t> c = Decode(utf8, i, n);
+            halfWidthKatakana = c && *c >= 0xFF61 && *c <= 0xFF9F;
+        }
+        bytes += n == 1 || halfWidthKatakana ? 1 : 2;
+        i += n;
+    }
+    return bytes;
+}
+
 Utf8Text ToUtf8(std::u16string_view utf16)
 {
     Utf8Text result;

@@ -61,4 +61,12 @@ TEST(AnsiCodePage, ExactOrNothing)
     EXPECT_EQ(cp.ToUtf8("\x95\x5C\x83\x5C"), U8(u8"表ソ"));
 }
 
+TEST(Utf8, LengthsAsWindowsAndCodePage932Measure)
+{
+    EXPECT_EQ(Utf16Length(U8(u8"a表😀é")), 5u);
+    EXPECT_EQ(Cp932Length(U8(u8"a表ｶ\\")), 5u);
+    EXPECT_EQ(Cp932Length(U8(u8"ﾟ｡")), 2u);  // the ends of half-width katakana
+    EXPECT_EQ(Utf16Length(""), 0u);
+}
+
 }  // namespace
