@@ -402,6 +402,14 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
         // of a network path); the path as given still names the file.
         if (expanded.empty())
             expanded = given;
+        // Windows allows a name with a surrogate that has no pair; no archive
+        // name can hold it, and the library would refuse the whole command
+        // without saying which file is at fault.
+        if (text::HoldsLoneSurrogate(expanded)) {
+            plan.problems.push_back("ファイル名に対になっていないサロゲート (U+FFFD で表示) があるため格納できません: " +
+                                    text::ForDisplay(expanded));
+            continue;
+        }
         if (!replacedKey.empty()) {
             std::string key = Key(expanded);
             if (key == replacedKey)

@@ -54,6 +54,40 @@ size_t Utf8CharLength(std::string_view text, size_t i)
     return n;
 }
 
+namespace {
+
+// A surrogate's code point in three bytes: ED A0..BF xx.
+bool IsLoneSurrogateAt(std::string_view text, size_t i)
+{
+    return static_cast<unsigned char>(text[i]) == 0xED && Utf8CharLength(text, i) == 3 &&
+           static_cast<unsigned char>(text[i + 1]) >= 0xA0;
+}
+
+}  // namespace
+
+bool HoldsLoneSurrogate(std::string_view text)
+{
+    for (size_t i = text.find('\xED'); i != std::string_view::npos; i = text.find('\xED', i + 1))
+        if (IsLoneSurrogateAt(text, i))
+            return true;
+    return false;
+}
+
+std::string ForDisplay(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t n = Utf8CharLength(text, i);
+        if (IsLoneSurrogateAt(text, i))
+            AppendUtf8(shown, kReplacement);
+        else
+            shown.append(text, i, n);
+        i += n;
+    }
+    return shown;
+}
+
 size_t Utf16Length(std::string_view utf8)
 {
     size_t units = 0;

@@ -31,6 +31,13 @@ Utf8Text ToUtf8(std::u16string_view utf16);
 // back as that surrogate.
 std::u16string ToUtf16(std::string_view utf8);
 
+// True when the text holds a surrogate without its pair (kept by ToUtf8),
+// which no archive name and no UTF-8 outside the program can carry.
+bool HoldsLoneSurrogate(std::string_view text);
+
+// The text with each such surrogate shown as U+FFFD, for a message.
+std::string ForDisplay(std::string_view text);
+
 // UTF-16 units of the text: the length Windows' wide file functions measure.
 size_t Utf16Length(std::string_view utf8);
 

@@ -347,6 +347,19 @@ TEST_F(ArchiveJobTest, PathTooLongForTheFileFunctionsIsReportedNotCut)
     EXPECT_NE(plan.problems[0].find(longPath), std::string::npos);
 }
 
+// A name with a surrogate without its pair is refused by name before any
+// call: the library would refuse the whole command without naming the file.
+TEST_F(ArchiveJobTest, ANameWithALoneSurrogateIsRefusedByName)
+{
+    const std::string bad = "C:\\Work\\a\xED\xA0\x80.txt";
+    fs.Add(bad);
+    ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {"C:\\Work\\a.txt", bad});
+    ASSERT_EQ(plan.problems.size(), 1u);
+    EXPECT_EQ(plan.problems[0],
+              "ファイル名に対になっていないサロゲート (U+FFFD で表示) があるため格納できません: C:\\Work\\a\uFFFD.txt");
+    EXPECT_FALSE(RunPlannedJob(plan, [](const std::string&) { return ArchiverResult{}; }).succeeded);
+}
+
 // The limit is Windows' 259 UTF-16 units, not bytes: a path of 200 Japanese
 // characters (600 bytes of UTF-8, 400 of Shift-JIS) is archived.
 TEST_F(ArchiveJobTest, PathLengthIsCountedInCharactersAsWindowsCountsThem)
