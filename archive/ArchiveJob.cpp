@@ -1,6 +1,7 @@
 #include "archive/ArchiveJob.h"
 
 #include "common/PathSplit.h"
+#include "common/Utf8.h"
 #include "unlha32/include/unlha32.h"
 
 #include <algorithm>
@@ -340,7 +341,7 @@ void LeaveOutMembersThatMeet(const FileLookup& lookup, const std::vector<BaseGro
 bool IsPattern(const std::string& given)
 {
     PathParts parts = SplitIntoParts(given);
-    return given.size() <= kMaxPathBytes && HasWildcard(parts.name + parts.ext);
+    return text::Utf16Length(given) <= kMaxPathUnits && HasWildcard(parts.name + parts.ext);
 }
 
 // A pattern's matches in its folder, each as the user would have named it
@@ -388,7 +389,7 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
     const bool patterns = std::any_of(paths.begin(), paths.end(), IsPattern);
     const std::vector<std::string> named = patterns ? NamedPaths(lookup, paths) : std::vector<std::string>();
     for (const std::string& given : patterns ? named : paths) {
-        if (given.size() > kMaxPathBytes) {
+        if (text::Utf16Length(given) > kMaxPathUnits) {
             plan.problems.push_back("パスが長すぎます: " + given);
             continue;
         }
@@ -401,6 +402,14 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
         // of a network path); the path as given still names the file.
         if (expanded.empty())
             expanded = given;
+        // Windows allows a name with a surrogate that has no pair; no archive
+        // name can hold it, and the library would refuse the whole command
+        // without saying which file is at fault.
+        if (text::HoldsLoneSurrogate(expanded)) {
+            plan.problems.push_back("ファイル名に対になっていないサロゲート (U+FFFD で表示) があるため格納できません: " +
+                                    text::ForDisplay(expanded));
+            continue;
+        }
         if (!replacedKey.empty()) {
             std::string key = Key(expanded);
             if (key == replacedKey)
@@ -440,22 +449,28 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
     // are cut as if the commands named the replaced archive, so that a job
     // makes the same calls as when it wrote that archive directly (each call
     // costs), every command longer by the same few bytes.
+    using text::Cp932Length;
     size_t size = kCommandSize;
-    if (!replaced.empty() && QuoteIfBlank(archive).size() > QuoteIfBlank(replaced).size())
-        size += QuoteIfBlank(archive).size() - QuoteIfBlank(replaced).size();
+    if (!replaced.empty() && Cp932Length(QuoteIfBlank(archive)) > Cp932Length(QuoteIfBlank(replaced)))
+        size += Cp932Length(QuoteIfBlank(archive)) - Cp932Length(QuoteIfBlank(replaced));
     for (const BaseGroup& group : groups) {
-        std::string command = Prefix(archive, group.base, keptOut);
+        const std::string prefix = Prefix(archive, group.base, keptOut);
+        std::string command = prefix;
+        size_t length = Cp932Length(prefix);
         size_t membersInBatch = 0;
         for (size_t i : group.members) {
             if (members[i].leftOut)
                 continue;
             std::string member = QuoteIfBlank(members[i].text);
-            if (membersInBatch > 0 && command.size() + member.size() + 2 > size) {
+            size_t memberLength = Cp932Length(member);
+            if (membersInBatch > 0 && length + memberLength + 2 > size) {
                 plan.commands.push_back(command);
-                command = Prefix(archive, group.base, keptOut);
+                command = prefix;
+                length = Cp932Length(prefix);
                 membersInBatch = 0;
             }
             command += " " + member;
+            length += 1 + memberLength;
             ++membersInBatch;
             ++plan.memberCount;
         }

@@ -25,8 +25,10 @@
 
 namespace archive {
 
-inline constexpr size_t kCommandSize = 260;   // bytes per command, terminator included
-inline constexpr size_t kMaxPathBytes = 259;  // longest path the ANSI file functions take
+// Bytes per command in code page 932 (text::Cp932Length), terminator included.
+inline constexpr size_t kCommandSize = 260;
+// The longest path the file functions take, in UTF-16 units.
+inline constexpr size_t kMaxPathUnits = 259;
 
 struct FoundEntry {
     std::string longName;  // the entry's long file name, no folder

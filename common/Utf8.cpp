@@ -54,6 +54,67 @@ size_t Utf8CharLength(std::string_view text, size_t i)
     return n;
 }
 
+namespace {
+
+// A surrogate's code point in three bytes: ED A0..BF xx.
+bool IsLoneSurrogateAt(std::string_view text, size_t i)
+{
+    return static_cast<unsigned char>(text[i]) == 0xED && Utf8CharLength(text, i) == 3 &&
+           static_cast<unsigned char>(text[i + 1]) >= 0xA0;
+}
+
+}  // namespace
+
+bool HoldsLoneSurrogate(std::string_view text)
+{
+    for (size_t i = text.find('\xED'); i != std::string_view::npos; i = text.find('\xED', i + 1))
+        if (IsLoneSurrogateAt(text, i))
+            return true;
+    return false;
+}
+
+std::string ForDisplay(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t n = Utf8CharLength(text, i);
+        if (IsLoneSurrogateAt(text, i))
+            AppendUtf8(shown, kReplacement);
+        else
+            shown.append(text, i, n);
+        i += n;
+    }
+    return shown;
+}
+
+size_t Utf16Length(std::string_view utf8)
+{
+    size_t units = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t n = Utf8CharLength(utf8, i);
+        units += n == 4 ? 2 : 1;
+        i += n;
+    }
+    return units;
+}
+
+size_t Cp932Length(std::string_view utf8)
+{
+    size_t bytes = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t n = Utf8CharLength(utf8, i);
+        bool halfWidthKatakana = false;
+        if (n == 3) {
+            std::optional<char32_t> c = Decode(utf8, i, n);
+            halfWidthKatakana = c && *c >= 0xFF61 && *c <= 0xFF9F;
+        }
+        bytes += n == 1 || halfWidthKatakana ? 1 : 2;
+        i += n;
+    }
+    return bytes;
+}
+
 Utf8Text ToUtf8(std::u16string_view utf16)
 {
     Utf8Text result;

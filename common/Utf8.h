@@ -31,6 +31,22 @@ Utf8Text ToUtf8(std::u16string_view utf16);
 // back as that surrogate.
 std::u16string ToUtf16(std::string_view utf8);
 
+// True when the text holds a surrogate without its pair (kept by ToUtf8),
+// which no archive name and no UTF-8 outside the program can carry.
+bool HoldsLoneSurrogate(std::string_view text);
+
+// The text with each such surrogate shown as U+FFFD, for a message.
+std::string ForDisplay(std::string_view text);
+
+// UTF-16 units of the text: the length Windows' wide file functions measure.
+size_t Utf16Length(std::string_view utf8);
+
+// Bytes the text takes in code page 932: one for ASCII and half-width
+// katakana, two for any other character. Commands are cut by this measure, so
+// that a job of 932 names makes the very calls it made when the program held
+// its text in 932 (and a job of other names, through UnlhaW, calls as often).
+size_t Cp932Length(std::string_view utf8);
+
 #ifdef _WIN32
 // The same at the program's edge with Windows, whose wchar_t is UTF-16.
 inline std::wstring Wide(std::string_view utf8)

@@ -338,13 +338,46 @@ TEST(PlanAcrossFolders, BaseAndMembers)
     }
 }
 
-TEST_F(ArchiveJobTest, PathTooLongForTheAnsiFunctionsIsReportedNotCut)
+TEST_F(ArchiveJobTest, PathTooLongForTheFileFunctionsIsReportedNotCut)
 {
     std::string longPath = "C:\\Work\\" + std::string(260, 'x') + ".txt";
     ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {"C:\\Work\\a.txt", longPath});
     EXPECT_EQ(plan.memberCount, 1u);
     ASSERT_EQ(plan.problems.size(), 1u);
     EXPECT_NE(plan.problems[0].find(longPath), std::string::npos);
+}
+
+// A name with a surrogate without its pair is refused by name before any
+// call: the library would refuse the whole command without naming the file.
+TEST_F(ArchiveJobTest, ANameWithALoneSurrogateIsRefusedByName)
+{
+    const std::string bad = "C:\\Work\\a\xED\xA0\x80.txt";
+    fs.Add(bad);
+    ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {"C:\\Work\\a.txt", bad});
+    ASSERT_EQ(plan.problems.size(), 1u);
+    EXPECT_EQ(plan.problems[0],
+              "ファイル名に対になっていないサロゲート (U+FFFD で表示) があるため格納できません: C:\\Work\\a\uFFFD.txt");
+    EXPECT_FALSE(RunPlannedJob(plan, [](const std::string&) { return ArchiverResult{}; }).succeeded);
+}
+
+// The limit is Windows' 259 UTF-16 units, not bytes: a path of 200 Japanese
+// characters (600 bytes of UTF-8, 400 of Shift-JIS) is archived.
+TEST_F(ArchiveJobTest, PathLengthIsCountedInCharactersAsWindowsCountsThem)
+{
+    auto repeat = [](const std::string& c, size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += c;
+        return s;
+    };
+    std::string fits = "C:\\Work\\" + repeat("表", 246) + ".txt";    // 8 + 246 + 4 = 258 units
+    std::string over = "C:\\Work\\" + repeat("😀", 124) + ".txt";  // 8 + 248 + 4 = 260 units, 4 bytes each
+    fs.Add(fits);
+    fs.Add(over);
+    ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {fits, over});
+    EXPECT_EQ(plan.memberCount, 1u);
+    ASSERT_EQ(plan.problems.size(), 1u);
+    EXPECT_EQ(plan.problems[0], "パスが長すぎます: " + over);
 }
 
 // Batching: the prefix "a -rxa1 C:\o.lzh  C:\B\ " is 24 bytes; each member of
@@ -367,6 +400,27 @@ TEST_F(BatchingTest, MembersThatExactlyFillTheCommandStayInOneBatch)
     ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {Name(116, 'a'), Name(117, 'b')});
     ASSERT_EQ(plan.commands.size(), 1u);
     EXPECT_EQ(plan.commands[0].size(), kCommandSize - 1);
+}
+
+// Commands are measured as code page 932 holds them, so that a job of such
+// names is cut into the very calls it always made: 表 takes two bytes there
+// (three in UTF-8), ｶ one.
+TEST_F(BatchingTest, JapaneseNamesAreMeasuredInCodePage932Bytes)
+{
+    auto named = [&](const std::string& name) {
+        fs.Add("C:\\B\\" + name);
+        return "C:\\B\\" + name;
+    };
+    // 24 + (2 * 56 + 4 + 1) + (60 + 56 + 1 + 1) = 259 bytes in 932.
+    std::string kanji, kana;
+    for (int i = 0; i < 56; ++i)
+        kanji += "表";
+    for (int i = 0; i < 60; ++i)
+        kana += "ｶ";
+    ArchiveJobPlan fits = PlanArchiveJob(fs, "C:\\o.lzh", {named(kanji + ".txt"), named(kana + std::string(56, 'k') + "x")});
+    EXPECT_EQ(fits.commands.size(), 1u);
+    ArchiveJobPlan over = PlanArchiveJob(fs, "C:\\o.lzh", {named(kanji + ".txt"), named(kana + std::string(56, 'k') + "xy")});
+    EXPECT_EQ(over.commands.size(), 2u);
 }
 
 TEST_F(BatchingTest, OneByteOverOpensTheNextBatch)

@@ -61,4 +61,23 @@ TEST(AnsiCodePage, ExactOrNothing)
     EXPECT_EQ(cp.ToUtf8("\x95\x5C\x83\x5C"), U8(u8"表ソ"));
 }
 
+TEST(Utf8, LengthsAsWindowsAndCodePage932Measure)
+{
+    EXPECT_EQ(Utf16Length(U8(u8"a表😀é")), 5u);
+    EXPECT_EQ(Cp932Length(U8(u8"a表ｶ\\")), 5u);
+    EXPECT_EQ(Cp932Length(U8(u8"ﾟ｡")), 2u);  // the ends of half-width katakana
+    EXPECT_EQ(Utf16Length(""), 0u);
+}
+
+TEST(Utf8, ALoneSurrogateIsFoundAndShownAsReplacement)
+{
+    std::string lone = ToUtf8(std::u16string{u'a', 0xDC00, u'b'}).text;
+    EXPECT_TRUE(HoldsLoneSurrogate(lone));
+    EXPECT_EQ(ForDisplay(lone), U8(u8"a\uFFFDb"));
+    for (std::string ok : {U8(u8"한글.txt"), U8(u8"\uD7FF\uE000😀"), std::string("\xED"), std::string()}) {
+        EXPECT_FALSE(HoldsLoneSurrogate(ok)) << ok;
+        EXPECT_EQ(ForDisplay(ok), ok);
+    }
+}
+
 }  // namespace
