@@ -134,8 +134,10 @@ check_eq "no archiver call without an archive" "" "$(recorded_commands "$D")"
 driver close
 wait_program
 
-# A name the code page cannot represent comes back with '?', which would act
-# as a wildcard: reported, nothing archived, the old archive left as it was.
+# An ANSI drop block (from an older program) carries '?' for each character
+# its code page lacked (caf€é.txt as caf??.txt), which would act as a
+# wildcard: reported, nothing archived, the old archive left as it was. (A
+# Unicode drop carries every name exactly: test_unicode_names.sh.)
 D=$(case_dir drop_unrepresentable)
 use_recorder "$D"
 W=$(winpath "$D")
@@ -144,7 +146,7 @@ printf 'old' >"$D/arc.lzh"
 write_settings "$D" "$W\\arc.lzh" OFF
 start_program "$D"
 driver window || fail "no window"
-driver dropw "$W\\a.txt" "$W\\caf€é.txt"
+driver drop "$W\\a.txt" "$W\\caf??.txt"
 box=$(driver msgbox エラー | sjis_to_utf8 | tr -d '\r')
 check_eq "unrepresentable path reported" "$W\\caf??.txt" "$(tail -1 <<<"$box")"
 check_eq "nothing archived" "" "$(recorded_commands "$D")"
