@@ -280,6 +280,8 @@ exact_tree() {
 }
 
 # tested_clean WHAT ARCHIVE: lhasa, 7-Zip and jlha test every member clean.
+# (jlha passed a stored member with a wrong CRC; standin_tree compares the
+# bytes it extracts.)
 tested_clean() {
   local what=$1 archive=$2 tool log
   log=$(mktemp)
@@ -294,123 +296,25 @@ tested_clean() {
 }
 
 # standin_tree WHAT EXPECTED_DIR ARCHIVE: lhasa, 7-Zip and jlha each extract
-# every file of the folder, byte for byte, under its stand-in: each component
-# that code page 932 lacks a character of, with '_' for that character, and
-# ~N before the extension only where another stand-in in the folder has the
-# same base (compared without case); exact components stay exact. The files'
-# contents must differ, to tell which file came out where. 7-Zip on Linux
-# splits a name at each 0x5C byte (表, ソ), and the expectation does as well.
+# every file of the folder, byte for byte, under its stand-in (the rules are
+# in lzh_names.py); the files' contents must differ.
 standin_tree() {
-  local what=$1 expected=$2 archive=$3 out
+  local what=$1 expected=$2 archive out
+  archive=$(realpath "$3")
   out=$(mktemp -d)
   (cd "$out" && mkdir l && cd l && lhasa xq "$archive" >/dev/null 2>&1) || fail "$what: lhasa cannot extract"
   7zz x -y -o"$out/7" "$archive" >/dev/null 2>&1 || fail "$what: 7-Zip cannot extract"
   (mkdir -p "$out/j" && cd "$out/j" && LC_ALL=C.UTF-8 jlha xy "$archive" >/dev/null 2>&1) || fail "$what: jlha cannot extract"
-  python3 - "$expected" "$out" <<'PY' || FAILURES=$((FAILURES + 1))
-import os, re, sys
-from collections import Counter
-
-def files(root):
-    found = {}
-    for folder, _, names in os.walk(root):
-        for name in names:
-            path = os.path.join(folder, name)
-            found[os.path.relpath(path, root)] = open(path, "rb").read()
-    return found
-
-# Python's cp932 encoder also takes characters that only look alike (U+301C
-# for 932's U+FF5E): a character is in 932 when it comes back from it.
-def in932(c):
-    try:
-        return c.encode("cp932").decode("cp932") == c
-    except UnicodeEncodeError:
-        return False
-
-def stand_in(component):
-    return "".join(c if in932(c) else "_" for c in component)
-
-def split_ext(name):
-    dot = name.rfind(".")
-    return (name, "") if dot <= 0 else (name[:dot], name[dot:])
-
-expected = {os.fsencode(p).decode("utf-8"): data for p, data in files(os.fsencode(sys.argv[1])).items()}
-assert len(set(expected.values())) == len(expected), "the fixture's files must differ in content"
-# How many entries (files and folders) of each exact folder share a base:
-# only those may carry a suffix.
-entries = {tuple(p.split("/")[:i + 1]) for p in expected for i in range(p.count("/") + 1)}
-bases = Counter(("/".join(e[:-1]), stand_in(e[-1]).lower()) for e in entries)
-
-def pattern(path, encoding, split_5c):
-    parts = path.split("/")
-    out = []
-    for i, part in enumerate(parts):
-        s = stand_in(part)
-        stem, ext = split_ext(s)
-        enc = lambda t: t.encode(encoding).replace(b"\\", b"/") if split_5c else t.encode(encoding)
-        if s == part:
-            out.append(re.escape(enc(s)))
-        elif bases[("/".join(parts[:i]), s.lower())] > 1:
-            out.append(re.escape(enc(stem)) + rb"(~[0-9]+)?" + re.escape(enc(ext)))
-        else:
-            out.append(re.escape(enc(s)))
-    return re.compile(b"/".join(out) + rb"\Z")
-
-failed = False
-for tool, folder, encoding, split_5c in (("lhasa", "l", "cp932", False), ("7-Zip", "7", "cp932", True),
-                                          ("jlha", "j", "utf-8", False)):
-    got = {path: data for path, data in files(os.path.join(os.fsencode(sys.argv[2]), folder.encode())).items()}
-    by_content = {data: path for path, data in got.items()}
-    problems = []
-    for path, data in sorted(expected.items()):
-        where = by_content.pop(data, None)
-        if where is None:
-            problems.append(f"{path}: its bytes are missing")
-        elif not pattern(path, encoding, split_5c).match(where):
-            problems.append(f"{path}: extracted as {where!r}")
-    problems += [f"an extra file {path!r}" for path in by_content.values()]
-    if problems:
-        failed = True
-        print(f"FAIL: {tool}: " + "; ".join(problems[:6]), file=sys.stderr)
-    else:
-        print(f"ok: every file under its stand-in ({tool}, {len(expected)} files)")
-sys.exit(1 if failed else 0)
-PY
+  python3 "$SORVANI_SRC/tests/wine/lzh_names.py" standins "$what" "$expected" "$out" || FAILURES=$((FAILURES + 1))
   rm -rf "$out"
 }
 
-# lzh_headers ARCHIVE: per member of a level-2 archive, its extended header
-# types in order, then its stored name (bsdtar's reading: 0x44/0x45 when
-# present, else 0x01/0x02 in 932), e.g. "01 44 02 45 40 41<TAB>폴더é/café.txt".
-lzh_headers() {
-  python3 - "$1" <<'PY'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-pos = 0
-while pos < len(data) and data[pos] != 0:
-    size, = struct.unpack_from("<H", data, pos)
-    packed, = struct.unpack_from("<I", data, pos + 7)
-    if data[pos + 20] != 2:
-        sys.exit(f"member at {pos} is level {data[pos + 20]}, not 2")
-    types, name, folder, wname, wfolder = [], b"", b"", None, None
-    at, next_size = pos + 26, struct.unpack_from("<H", data, pos + 24)[0]
-    while next_size:
-        kind, body = data[at], data[at + 1:at + next_size - 2]
-        types.append(f"{kind:02x}")
-        if kind == 0x01: name = body
-        if kind == 0x02: folder = body
-        if kind == 0x44: wname = body.decode("utf-16-le")
-        if kind == 0x45: wfolder = body.decode("utf-16-le")
-        at, next_size = at + next_size, struct.unpack_from("<H", data, at + next_size - 2)[0]
-    if wfolder is not None:
-        parts = wfolder.split("\uffff")
-    else:
-        parts = [p.decode("cp932") for p in folder.split(b"\xff")]
-    path = "".join(p + "/" for p in parts if p)
-    path += wname if wname is not None else name.decode("cp932")
-    print(" ".join(types) + "\t" + path)
-    pos += size + packed
-PY
-}
+# lzh_headers ARCHIVE: per member, its extended header types, a tab and its
+# stored path ("00 01 44 02 45 40 41<TAB>폴더é/表.txt"); lzh_misplaced ARCHIVE:
+# the members whose 0x44/0x45 are missing, superfluous or before their
+# 0x01/0x02 (nothing when all are right). See lzh_names.py.
+lzh_headers() { python3 "$SORVANI_SRC/tests/wine/lzh_names.py" headers "$1"; }
+lzh_misplaced() { python3 "$SORVANI_SRC/tests/wine/lzh_names.py" misplaced "$1"; }
 
 # many_files DIR WINDIR COUNT: COUNT small files with long names in DIR;
 # MANY_ARGS holds their Windows paths, in order.

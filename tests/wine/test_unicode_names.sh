@@ -70,37 +70,8 @@ check_archive() {
   exact_tree "$what" "$expected" "$archive"
   tested_clean "$what" "$archive"
   standin_tree "$what" "$expected" "$archive"
-  check_headers "$what" "$archive"
-}
-
-# A member whose path 932 holds has neither 0x44 nor 0x45. Any other has
-# its exact name in 0x44 after 0x01 (a file) and its exact folders in 0x45
-# after 0x02 (when it lies in a folder, or is one): libarchive reads a
-# member's whole path as UTF-16 once it has seen one of them, so a member
-# below 폴더é carries both even when its own name is in 932.
-check_headers() {
-  local bad
-  bad=$(lzh_headers "$2" | python3 -c '
-import sys
-def in932(text):
-    try:
-        return text.encode("cp932").decode("cp932") == text
-    except UnicodeEncodeError:
-        return False
-for line in sys.stdin:
-    types, path = line.rstrip("\n").split("\t")
-    types = types.split()
-    folder = path.endswith("/")
-    parts = path.rstrip("/").split("/")
-    exact = not in932(path)
-    want44 = exact and not folder
-    want45 = exact and (folder or len(parts) > 1)
-    after = lambda a, b: a in types and b in types and types.index(a) < types.index(b)
-    if ("44" in types) != want44 or ("45" in types) != want45 or (want44 and not after("01", "44")) \
-            or (want45 and not after("02", "45")):
-        print(path, " ".join(types))
-')
-  check_eq "$1: 0x44/0x45 exactly where 932 lacks a name, each after its 0x01/0x02" "" "$bad"
+  check_eq "$what: 0x44/0x45 exactly where 932 lacks a name, each after its 0x01/0x02" "" \
+    "$(lzh_misplaced "$archive")"
 }
 
 # report_is WHAT DIR: the report box of a command-line job that archived
