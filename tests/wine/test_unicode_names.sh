@@ -105,6 +105,28 @@ check_archive "drop" "$D/in" "$D/arc.lzh"
 driver close
 wait_program; check_eq "drop: exit status after close" 0 $?
 
+# While a call runs, the job window names its member exactly (the library
+# reports it in UTF-16 beside the ANSI stand-in; here the recording
+# stand-in does, for a call it holds up for three seconds).
+D=$(case_dir unicode_job_window)
+use_recorder "$D"
+W=$(winpath "$D")
+mkdir -p "$D/in"
+printf 'slow\r\n' >"$D/in/한글😀.txt"
+previous_archive "$D"
+write_settings "$D" "$W\\arc.lzh" OFF
+UNLHA_RECORD_DELAY_MS=3000 start_program "$D"
+driver window || fail "no window"
+driver dropw "$W\\in\\한글😀.txt"
+if driver job-textw "한글😀.txt" 20000 >/dev/null; then
+  echo "ok: job window: the member's exact name"
+else
+  fail "job window: the member's exact name not shown"
+fi
+job_ended "job window" "$D"
+driver close
+wait_program
+
 # The same names on the command line: Wine hands a Windows program the exact
 # wide command line (checked first, so a failure below is the program's).
 D=$(case_dir unicode_command_line)

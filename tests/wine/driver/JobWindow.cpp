@@ -5,6 +5,10 @@
 //                           meanwhile, and the button's text
 //   job-cancel [TIMEOUT_MS] presses its キャンセル button, waits until the
 //                           window has gone, prints closed-after-ms=N
+//   job-textw TEXT [TIMEOUT_MS]
+//                           waits until a label of the job window holds TEXT
+//                           (exactly, read as UTF-16), prints the labels in
+//                           UTF-8; fails with the last labels otherwise
 //   job-watch LOG [TIMEOUT_MS]
 //                           watches the job window from its appearance until
 //                           it goes; prints how many different windows were
@@ -64,14 +68,16 @@ size_t LinesIn(const std::string& file)
     return lines;
 }
 
-std::string StaticTexts(HWND window)
+// The window's labels joined by " | ": raw Shift-JIS, or UTF-8 read as
+// UTF-16 (exact, for names the code page lacks).
+std::string StaticTexts(HWND window, bool wide = false)
 {
     std::string texts;
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         char name[32] = "";
         GetClassNameA(child, name, sizeof name);
         if (lstrcmpiA(name, "Static") == 0)
-            texts += (texts.empty() ? "" : " | ") + TextOf(child);
+            texts += (texts.empty() ? "" : " | ") + (wide ? Utf8(TextOfW(child)) : TextOf(child));
     }
     return texts;
 }
@@ -160,6 +166,28 @@ int PingCommand(const DriverArgs& args)
     return 0;
 }
 
+// Polls the job window's labels (read as UTF-16) until one holds the text.
+int JobTextCommand(const DriverArgs& args)
+{
+    std::vector<std::wstring> wide = WideArgs();
+    if (wide.empty())
+        return Fail("job-textw needs a text");
+    const std::string wanted = Utf8(wide[0]);
+    ULONGLONG start = GetTickCount64(), limit = TimeoutFrom(args, 1, 30000);
+    std::string texts;
+    do {
+        if (HWND job = FindJobWindow()) {
+            texts = StaticTexts(job, true);
+            if (texts.find(wanted) != std::string::npos) {
+                std::printf("%s\n", texts.c_str());
+                return 0;
+            }
+        }
+        Sleep(20);
+    } while (GetTickCount64() - start < limit);
+    return Fail("the job window never showed " + wanted + "; last texts: " + texts);
+}
+
 // The tab's place is asked with a RECT inside the program, where the tab
 // control writes it.
 int ClickTabCommand(const DriverArgs& args)
@@ -194,6 +222,7 @@ int ClickTabCommand(const DriverArgs& args)
 
 DRIVER_COMMAND("job-wait", "[TIMEOUT_MS]", JobWaitCommand);
 DRIVER_COMMAND("job-cancel", "[TIMEOUT_MS]", JobCancelCommand);
+DRIVER_COMMAND("job-textw", "TEXT [TIMEOUT_MS]", JobTextCommand);
 DRIVER_COMMAND("job-watch", "LOG [TIMEOUT_MS]", JobWatchCommand);
 DRIVER_COMMAND("ping", "[MS]", PingCommand);
 DRIVER_COMMAND("click-tab", "N", ClickTabCommand);
