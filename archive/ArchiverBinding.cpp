@@ -1,8 +1,9 @@
 #include "archive/ArchiverBinding.h"
 
 #include "archive/JobArchiveFile.h"
-#include "common/AnsiText.h"
+#include "archive/LibraryEntry.h"
 #include "common/PathSplit.h"
+#include "common/Utf8.h"
 #include "unlha32/include/unlha32.h"
 
 #include <windows.h>
@@ -28,16 +29,16 @@ struct FoundFile {
     bool IsLink() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 };
 
-FoundFile FoundFrom(const WIN32_FIND_DATAA& data)
+FoundFile FoundFrom(const WIN32_FIND_DATAW& data)
 {
-    return FoundFile{data.cFileName, data.dwFileAttributes,
+    return FoundFile{text::FromWide(data.cFileName), data.dwFileAttributes,
                      (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
 }
 
 std::optional<FoundFile> FindFirst(const std::string& query)
 {
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(query.c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(text::Wide(query).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return std::nullopt;
     FindClose(search);
@@ -49,19 +50,19 @@ std::optional<FoundFile> FindFirst(const std::string& query)
 template <class Visit>
 bool ForEachMatch(const std::string& query, Visit fn)
 {
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(query.c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(text::Wide(query).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return true;
     bool whole = true;
     do {
-        if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0)
+        if (std::wcscmp(data.cFileName, L".") == 0 || std::wcscmp(data.cFileName, L"..") == 0)
             continue;
         if (!fn(data)) {
             whole = false;
             break;
         }
-    } while (FindNextFileA(search, &data));
+    } while (FindNextFileW(search, &data));
     FindClose(search);
     return whole;
 }
@@ -118,7 +119,7 @@ private:
 
     static std::wstring Folded(const std::string& name)
     {
-        std::wstring wide = ansi::ToWide(name);
+        std::wstring wide = text::Wide(name);
         CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
         return wide;
     }
@@ -142,11 +143,11 @@ private:
         if (found != listings_.end())
             return found->second;
         Listing& listing = listings_[folder];
-        ForEachMatch(path::InFolder(folder, "*"), [&](const WIN32_FIND_DATAA& data) {
+        ForEachMatch(path::InFolder(folder, "*"), [&](const WIN32_FIND_DATAW& data) {
             auto index = static_cast<uint32_t>(listing.entries.size());
             listing.entries.push_back(FoundFrom(data));
             if (data.cAlternateFileName[0])
-                listing.shortNames.emplace_back(index, data.cAlternateFileName);
+                listing.shortNames.emplace_back(index, text::FromWide(data.cAlternateFileName));
             return true;
         });
         listing.byName.resize(listing.entries.size());
@@ -191,10 +192,11 @@ public:
     std::vector<archive::FoundEntry> FindAll(const std::string& path) const override
     {
         std::vector<archive::FoundEntry> found;
-        ForEachMatch(path, [&](const WIN32_FIND_DATAA& data) {
+        ForEachMatch(path, [&](const WIN32_FIND_DATAW& data) {
             if (stop_)
                 return false;
-            found.push_back(archive::FoundEntry{data.cFileName, FoundFrom(data).IsFolder()});
+            FoundFile entry = FoundFrom(data);
+            found.push_back(archive::FoundEntry{std::move(entry.longName), entry.IsFolder()});
             return true;
         });
         return found;
@@ -207,13 +209,31 @@ private:
 
 // The library's message names the file at fault, and a file found by
 // recursion may have a path as long as the wide file functions allow (32767
-// characters, up to two bytes each in the ANSI code page); the library cuts a
-// longer message, so the buffer holds that path and the words around it.
+// characters, up to two bytes each in the ANSI code page, one unit each in
+// UTF-16); the library cuts a longer message, so the buffer holds that path
+// and the words around it.
 constexpr DWORD kOutputSize = 2 * 32767 + 512;
 
 // The library's own words for a cancelled call, for a call the job never
 // makes because the user cancelled before it.
 constexpr char kCancelledMessage[] = "キャンセルされました。";
+
+// A library standing in for ours that predates the wide entry point takes
+// only names of the ANSI code page; the job then fails before writing.
+constexpr char kNoWideEntryMessage[] =
+    "この UNLHA32.DLL は Unicode の名前を扱えません (UnlhaW がありません)。ライブラリを新しくしてください。";
+constexpr char kNotAnsiMessage[] = "コマンドをシステムの文字コードで表せません。";
+
+using UnlhaWFunction = int(WINAPI*)(HWND window, LPCWSTR command, LPWSTR output, DWORD outputSize);
+
+// Looked up rather than imported, so that a library without it still runs
+// every job of code-page names.
+UnlhaWFunction WideEntryPoint()
+{
+    HMODULE library = GetModuleHandleW(L"UNLHA32.DLL");
+    return library ? reinterpret_cast<UnlhaWFunction>(reinterpret_cast<void*>(GetProcAddress(library, "UnlhaW")))
+                   : nullptr;
+}
 
 // --- What a command packs, counted before the first call so that the
 // progress window can show the whole job. The count follows the command
@@ -229,8 +249,8 @@ JobCounts& operator+=(JobCounts& sum, const JobCounts& more)
 }
 
 // Tokens as the library reads them: blanks separate, a stretch in double
-// quotes keeps its blanks. Neither a blank nor a quote can be the second byte
-// of a Shift-JIS character, so bytes are compared one by one.
+// quotes keeps its blanks. No byte of a UTF-8 character past its first is a
+// blank or a quote, so bytes are compared one by one.
 std::vector<std::string> CommandTokens(const std::string& command)
 {
     std::vector<std::string> tokens;
@@ -264,7 +284,7 @@ bool IsAbsolute(const std::string& member)
 // Everything below folder; false when the user cancelled.
 bool CountFolder(const std::string& folder, const std::atomic<bool>& stop, JobCounts& counts)
 {
-    return ForEachMatch(path::InFolder(folder, "*"), [&](const WIN32_FIND_DATAA& data) {
+    return ForEachMatch(path::InFolder(folder, "*"), [&](const WIN32_FIND_DATAW& data) {
         if (stop)
             return false;
         FoundFile entry = FoundFrom(data);
@@ -334,7 +354,7 @@ class ProgressHook {
 public:
     explicit ProgressHook(JobProgress& progress)
     {
-        HMODULE library = GetModuleHandleA("UNLHA32.DLL");
+        HMODULE library = GetModuleHandleW(L"UNLHA32.DLL");
         set_ = library ? reinterpret_cast<SetProgressProcFunction>(
                              reinterpret_cast<void*>(GetProcAddress(library, "UnlhaSetProgressProc")))
                        : nullptr;
@@ -357,12 +377,25 @@ private:
 
 namespace archive {
 
-ArchiverResult RunArchiver(HWND owner, const std::string& command)
+ArchiverResult RunArchiver(HWND owner, const std::string& command, LibraryEntry entry)
 {
-    std::string output(kOutputSize, '\0');
+    const text::AnsiCodePage& codePage = text::SystemAnsiCodePage();
     ArchiverResult result;
-    result.code = Unlha(owner, command.c_str(), output.data(), kOutputSize);
-    result.output = output.c_str();  // a string's buffer ends in a NUL past its size, whatever the library wrote
+    if (entry == LibraryEntry::Ansi) {
+        std::optional<std::string> ansi = codePage.FromUtf8(command);
+        if (!ansi)
+            return ArchiverResult{UNLHA_ERROR_COMMAND, kNotAnsiMessage};
+        std::string output(kOutputSize, '\0');
+        result.code = Unlha(owner, ansi->c_str(), output.data(), kOutputSize);
+        result.output = codePage.ToUtf8(output.c_str());
+        return result;
+    }
+    auto unlhaW = WideEntryPoint();
+    if (!unlhaW)
+        return ArchiverResult{UNLHA_ERROR_COMMAND, kNoWideEntryMessage};
+    std::wstring output(kOutputSize, L'\0');
+    result.code = unlhaW(owner, text::Wide(command).c_str(), output.data(), kOutputSize);
+    result.output = text::FromWide(output.c_str());  // ends at the library's NUL, whatever it wrote
     return result;
 }
 
@@ -387,6 +420,7 @@ ArchiveJobResult RunArchiveJob(HWND owner, const std::string& arcFile, const std
     }
     progress.SetTotal(total);
 
+    const LibraryEntry entry = ChooseEntry(plan.commands, text::SystemAnsiCodePage());
     ProgressHook hook(progress);
     size_t next = 0;
     ArchiveJobResult result = RunPlannedJob(plan, [&](const std::string& command) {
@@ -394,7 +428,7 @@ ArchiveJobResult RunArchiveJob(HWND owner, const std::string& arcFile, const std
             return ArchiverResult{UNLHA_ERROR_CANCELLED, kCancelledMessage};
         progress.BeginCall(next < perCall.size() ? perCall[next] : JobCounts{});
         ++next;
-        ArchiverResult called = RunArchiver(owner, command);
+        ArchiverResult called = RunArchiver(owner, command, entry);
         progress.EndCall();
         called.output = ReplacePath(called.output, jobArchive.Path(), arcFile);
         return called;

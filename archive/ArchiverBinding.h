@@ -4,6 +4,7 @@
 
 #include "archive/ArchiveJob.h"
 #include "archive/JobProgress.h"
+#include "archive/LibraryEntry.h"
 
 #include <windows.h>
 
@@ -12,8 +13,9 @@
 
 namespace archive {
 
-// One call of Unlha, with owner as the library's owner window.
-ArchiverResult RunArchiver(HWND owner, const std::string& command);
+// One call of the library through the job's entry point (UTF-8 command; the
+// output is given back in UTF-8), with owner as the library's owner window.
+ArchiverResult RunArchiver(HWND owner, const std::string& command, LibraryEntry entry);
 
 // The whole job on the calling thread: the plan, the count of what it packs,
 // then one call per command into the job's own archive beside arcFile

@@ -2,8 +2,8 @@
 
 #include "archive/ArchiveJob.h"
 #include "archive/JobArchive.h"
-#include "common/AnsiText.h"
 #include "common/PathSplit.h"
+#include "common/Utf8.h"
 
 #include <windows.h>
 
@@ -41,40 +41,36 @@ bool IsRunning(const JobOwner& owner)
     return running;
 }
 
-std::wstring Wide(const std::string& path)
-{
-    return ansi::ToWide(path);
-}
-
 // The files of jobs whose process is gone, and of earlier jobs of this one
 // (they run one at a time, so none of them is running now), in folder.
 void RemoveLeftovers(const std::string& folder, const JobOwner& self)
 {
     WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW(Wide(path::InFolder(folder, kJobFilePattern)).c_str(), &data);
+    HANDLE search = FindFirstFileW(text::Wide(path::InFolder(folder, kJobFilePattern)).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
-        ansi::Converted name = ansi::FromWide(data.cFileName);
-        std::optional<JobOwner> owner = JobFileOwner(name.text);
-        if (name.unrepresentable || !owner || (*owner != self && IsRunning(*owner)))
+        std::string name = text::FromWide(data.cFileName);
+        std::optional<JobOwner> owner = JobFileOwner(name);
+        if (!owner || (*owner != self && IsRunning(*owner)))
             continue;
         // A file that will not go (held open, no access) stays for the next job.
-        DeleteFileW(Wide(path::InFolder(folder, name.text)).c_str());
+        DeleteFileW(text::Wide(path::InFolder(folder, name)).c_str());
     } while (FindNextFileW(search, &data));
     FindClose(search);
 }
 
 std::string SystemMessage(DWORD error)
 {
-    char* text = nullptr;
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+    wchar_t* buffer = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length ? std::string(text, length) : "エラー " + std::to_string(error);
-    LocalFree(text);
+                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string message =
+        length ? text::FromWide(std::wstring_view(buffer, length)) : "エラー " + std::to_string(error);
+    LocalFree(buffer);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
     return message;
@@ -90,18 +86,18 @@ JobArchiveFile::JobArchiveFile(const std::string& arcFile) : arcFile_(arcFile)
     RemoveLeftovers(folder, self);
     do {
         path_ = folder + JobArchiveName(self, ++jobs);
-    } while (GetFileAttributesW(Wide(path_).c_str()) != INVALID_FILE_ATTRIBUTES);
+    } while (GetFileAttributesW(text::Wide(path_).c_str()) != INVALID_FILE_ATTRIBUTES);
 }
 
 JobArchiveFile::~JobArchiveFile()
 {
     if (!placed_)
-        DeleteFileW(Wide(path_).c_str());
+        DeleteFileW(text::Wide(path_).c_str());
 }
 
 std::optional<std::string> JobArchiveFile::PutInPlace()
 {
-    if (MoveFileExW(Wide(path_).c_str(), Wide(arcFile_).c_str(),
+    if (MoveFileExW(text::Wide(path_).c_str(), text::Wide(arcFile_).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         placed_ = true;
         return std::nullopt;

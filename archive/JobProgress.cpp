@@ -1,5 +1,7 @@
 #include "archive/JobProgress.h"
 
+#include "common/Utf8.h"
+
 #include <algorithm>
 
 void JobProgress::SetTotal(JobCounts total)
@@ -41,8 +43,13 @@ int JobProgress::Report(const UNLHA_PROGRESS& progress)
         }
         done_.members =
             std::max(done_.members, before_.members + std::min<uint64_t>(progress.filesDone, call_.members));
-        if (progress.member)
-            member_ = progress.member;
+#ifdef _WIN32
+        if (progress.memberW)
+            member_ = text::FromWide(progress.memberW);
+        else
+#endif
+            if (progress.member)
+            member_ = text::SystemAnsiCodePage().ToUtf8(progress.member);
     }
     return cancelled_ ? 1 : 0;
 }

@@ -37,7 +37,7 @@ public:
         bool counted = false;
         JobCounts done;
         JobCounts total;
-        std::string member;  // ANSI, as the library stores it
+        std::string member;  // UTF-8: exactly, from a library that reports it so
     };
     View Read() const;
 

@@ -1,7 +1,7 @@
 // The program's one form of text inside is UTF-8 in std::string; Windows
 // names files in UTF-16. The conversion between the two is our own and
 // portable; the one to and from code page 932 (what the ANSI entry point and
-// the settings file take) is the platform's, behind CodePage932.
+// the settings file take) is the platform's, behind AnsiCodePage.
 //
 // Windows allows a file name with a surrogate that has no pair, which no
 // UTF-8 can carry. Such a unit is kept in the generalized form of UTF-8 (its
@@ -49,20 +49,23 @@ inline std::string FromWide(std::wstring_view wide)
 // byte that starts none or a sequence cut off by the end.
 size_t Utf8CharLength(std::string_view text, size_t i);
 
-// Code page 932 exactly or not at all: a character it lacks is never given a
-// look-alike (é as e, 〜 as ～), which would name another file.
-class CodePage932 {
+// The system's ANSI code page (932, Shift-JIS, on the Japanese systems the
+// program is made for), exactly or not at all: a character it lacks is never
+// given a look-alike (é as e, 〜 as ～), which would name another file. It is
+// the code page of the library's ANSI entry point and of the settings file.
+class AnsiCodePage {
 public:
-    virtual ~CodePage932() = default;
-    // Nothing when some character has no exact form in code page 932.
+    virtual ~AnsiCodePage() = default;
+    // Nothing when some character has no exact form in the code page.
     virtual std::optional<std::string> FromUtf8(std::string_view utf8) const = 0;
     // Bytes that decode to nothing become U+FFFD.
-    virtual std::string ToUtf8(std::string_view cp932) const = 0;
+    virtual std::string ToUtf8(std::string_view ansi) const = 0;
 };
 
-// The platform's: WideCharToMultiByte/MultiByteToWideChar on Windows, iconv
-// "CP932" elsewhere (the native tests). Both check the round trip, so a
-// mapping that only goes one way counts as none.
-const CodePage932& SystemCodePage932();
+// The platform's: WideCharToMultiByte/MultiByteToWideChar with CP_ACP on
+// Windows, iconv "CP932" elsewhere (the native tests stand for a Japanese
+// system). Both check the round trip, so a mapping that only goes one way
+// counts as none.
+const AnsiCodePage& SystemAnsiCodePage();
 
 }  // namespace text

@@ -2,7 +2,7 @@
 // is archived at once into the archive of the settings.
 #include "ui/MainForm.h"
 
-#include "common/AnsiText.h"
+#include "common/Utf8.h"
 #include "settings/Settings.h"
 #include "ui/Globals.h"
 #include "ui/Reports.h"
@@ -18,11 +18,9 @@ namespace {
 // handle holds (DROPFILES, then the paths one after another, each ending in
 // a zero, a second zero after the last). Asking DragQueryFile for path i
 // walks past the i paths before it, which makes a drop of n paths cost n^2;
-// one walk reads them all. Paths in an ANSI block go through Unicode like the
-// others, so that both kinds of drop treat a character alike. A character the
-// code page cannot represent becomes '?': it cannot occur in a real file name,
-// so the archive step knows such a path and refuses it, where a '?' passed on
-// would act as a wildcard.
+// one walk reads them all. The shell drops UTF-16, which holds every name
+// exactly; an ANSI block (from an older program) is read in the ANSI code
+// page.
 std::vector<std::string> DroppedPaths(HDROP drop)
 {
     std::vector<std::string> paths;
@@ -33,25 +31,26 @@ std::vector<std::string> DroppedPaths(HDROP drop)
     if (header->fWide) {
         for (const auto* p = reinterpret_cast<const wchar_t*>(files); *p;) {
             std::wstring_view wide(p);
-            paths.push_back(ansi::FromWide(wide).text);
+            paths.push_back(text::FromWide(wide));
             p += wide.size() + 1;
         }
     } else {
         for (const char* p = files; *p;) {
-            std::string_view text(p);
-            paths.push_back(ansi::FromWide(ansi::ToWide(text)).text);
-            p += text.size() + 1;
+            std::string_view ansi(p);
+            paths.push_back(text::SystemAnsiCodePage().ToUtf8(ansi));
+            p += ansi.size() + 1;
         }
     }
     GlobalUnlock(drop);
     return paths;
 }
 
+// No file name holds '?' or '*'. In a drop one can only stand for a character
+// the sender's code page lacked (an ANSI block), and passed on it would act as
+// a wildcard and name other files.
 bool IsUnrepresentable(const std::string& path)
 {
-    // No Shift-JIS trail byte is '?' (they start at 0x40), so this finds only
-    // a real question mark.
-    return path.find('?') != std::string::npos;
+    return path.find_first_of("?*") != std::string::npos;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/JobWindow.h"
 
+#include "common/Utf8.h"
+
 #include <commctrl.h>
 #include <shellapi.h>
 
@@ -9,7 +11,7 @@
 
 namespace {
 
-constexpr char kClassName[] = "SorvaniJobProgress";
+constexpr wchar_t kClassName[] = L"SorvaniJobProgress";
 constexpr UINT kShowAfterMs = 500;
 constexpr UINT kRefreshMs = 100;
 constexpr UINT_PTR kShowTimer = 1;
@@ -39,12 +41,13 @@ struct JobWindow {
     std::string shownCount;
 };
 
-HWND CreateChild(HWND parent, const char* className, const char* text, DWORD style, const RECT& r, int id, HFONT font)
+HWND CreateChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, const RECT& r, int id,
+                 HFONT font)
 {
-    HWND child = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+    HWND child = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
                                  r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                 GetModuleHandleA(nullptr), nullptr);
-    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+                                 GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return child;
 }
 
@@ -53,7 +56,7 @@ void SetTextIfChanged(HWND control, std::string& shown, const std::string& text)
     if (text == shown)
         return;
     shown = text;
-    SetWindowTextA(control, text.c_str());
+    SetWindowTextW(control, text::Wide(text).c_str());
 }
 
 void Refresh(JobWindow& self)
@@ -72,7 +75,7 @@ void Refresh(JobWindow& self)
     uint64_t done = view.total.bytes ? view.done.bytes : view.done.members;
     uint64_t total = view.total.bytes ? view.total.bytes : view.total.members;
     int position = total ? static_cast<int>(static_cast<long double>(done) * kBarRange / total) : 0;
-    SendMessageA(self.bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    SendMessageW(self.bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
 void OnCreate(JobWindow& self, HWND window)
@@ -81,12 +84,12 @@ void OnCreate(JobWindow& self, HWND window)
     self.font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
     self.member =
-        CreateChild(window, "STATIC", "", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, kMemberRect, -1, self.font);
-    self.count = CreateChild(window, "STATIC", "", SS_LEFT | SS_NOPREFIX, kCountRect, -1, self.font);
-    self.bar = CreateChild(window, PROGRESS_CLASSA, "", 0, kBarRect, -1, self.font);
-    SendMessageA(self.bar, PBM_SETRANGE32, 0, kBarRange);
+        CreateChild(window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, kMemberRect, -1, self.font);
+    self.count = CreateChild(window, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, kCountRect, -1, self.font);
+    self.bar = CreateChild(window, PROGRESS_CLASSW, L"", 0, kBarRect, -1, self.font);
+    SendMessageW(self.bar, PBM_SETRANGE32, 0, kBarRange);
     self.button =
-        CreateChild(window, "BUTTON", "キャンセル", BS_PUSHBUTTON | WS_TABSTOP, kButtonRect, IDCANCEL, self.font);
+        CreateChild(window, L"BUTTON", L"キャンセル", BS_PUSHBUTTON | WS_TABSTOP, kButtonRect, IDCANCEL, self.font);
     Refresh(self);
 }
 
@@ -102,7 +105,7 @@ void PlaceAndShow(JobWindow& self, HWND owner)
     if (IsWindowVisible(owner))
         GetWindowRect(owner, &area);
     else
-        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     int x = area.left + ((area.right - area.left) - width) / 2;
     int y = area.top + ((area.bottom - area.top) - height) / 2;
     SetWindowPos(self.window, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -118,18 +121,18 @@ void StartCancel(JobWindow& self)
     self.cancelling = true;
     self.progress.Cancel();
     EnableWindow(self.button, FALSE);
-    SetWindowTextA(self.member, "キャンセルしています...");
+    SetWindowTextW(self.member, L"キャンセルしています...");
 }
 
 LRESULT CALLBACK JobWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* self = reinterpret_cast<JobWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* self = reinterpret_cast<JobWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self)
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
     case WM_CREATE: OnCreate(*self, window); return 0;
     case WM_TIMER:
@@ -149,31 +152,31 @@ LRESULT CALLBACK JobWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         // it has.
         StartCancel(*self);
         return 0;
-    case WM_NCDESTROY: SetWindowLongPtrA(window, GWLP_USERDATA, 0); break;
+    case WM_NCDESTROY: SetWindowLongPtrW(window, GWLP_USERDATA, 0); break;
     default: break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 HWND CreateJobWindow(HWND owner, JobWindow& self)
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = JobWindowProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kClassName;
-    RegisterClassExA(&wc);  // fails harmlessly from the second job on
+    RegisterClassExW(&wc);  // fails harmlessly from the second job on
 
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     DWORD exStyle = WS_EX_DLGMODALFRAME;
     RECT frame{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    return CreateWindowExA(exStyle, kClassName, "書庫を作成しています", style, 0, 0, frame.right - frame.left,
-                           frame.bottom - frame.top, owner, nullptr, GetModuleHandleA(nullptr), &self);
+    return CreateWindowExW(exStyle, kClassName, L"書庫を作成しています", style, 0, 0, frame.right - frame.left,
+                           frame.bottom - frame.top, owner, nullptr, GetModuleHandleW(nullptr), &self);
 }
 
 bool IsInput(UINT message)
@@ -194,7 +197,7 @@ void RunJobWithWindow(HWND owner, JobProgress& progress, const std::function<voi
     // EnableWindow answers whether the window was disabled already; drop
     // acceptance comes back only where it was.
     bool ownerWasEnabled = !EnableWindow(owner, FALSE);
-    bool acceptedDrops = (GetWindowLongPtrA(owner, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+    bool acceptedDrops = (GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
     if (acceptedDrops)
         DragAcceptFiles(owner, FALSE);
 
@@ -205,7 +208,7 @@ void RunJobWithWindow(HWND owner, JobProgress& progress, const std::function<voi
         SetTimer(self.window, kRefreshTimer, kRefreshMs, nullptr);
     }
 
-    HANDLE finished = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
@@ -224,7 +227,7 @@ void RunJobWithWindow(HWND owner, JobProgress& progress, const std::function<voi
         if (woke != WAIT_OBJECT_0 + 1)
             break;  // the job has finished (or the wait itself failed: the join below waits)
         MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
                 // Someone ends the program: stop the job, then pass the quit on.
                 quit = true;
@@ -236,10 +239,10 @@ void RunJobWithWindow(HWND owner, JobProgress& progress, const std::function<voi
             // was disabled, or sent in by another program) is dropped.
             if (IsInput(message.message) && IsOwnerOrChild(owner, message.hwnd))
                 continue;
-            if (self.window && IsDialogMessageA(self.window, &message))
+            if (self.window && IsDialogMessageW(self.window, &message))
                 continue;
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
     }
     worker.join();

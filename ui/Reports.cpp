@@ -1,5 +1,7 @@
 #include "ui/Reports.h"
 
+#include "common/Utf8.h"
+
 namespace {
 
 std::string WithNotice(std::string text, const std::string& notice)
@@ -12,11 +14,11 @@ std::string WithNotice(std::string text, const std::string& notice)
 void ShowArchiveCreated(HWND owner, const std::string& arcFile, const std::string& notice)
 {
     std::string text = WithNotice("圧縮ファイル " + arcFile + "を作成しました。", notice);
-    MessageBoxA(owner, text.c_str(), "情報", MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(owner, text::Wide(text).c_str(), L"情報", MB_OK | MB_ICONINFORMATION);
 }
 
 void ShowArchiveFailure(HWND owner, const std::string& arcFile, const std::string& message, const std::string& notice)
 {
     std::string text = WithNotice("圧縮ファイル " + arcFile + "を作成できませんでした。\r\n" + message, notice);
-    MessageBoxA(owner, text.c_str(), "エラー", MB_OK | MB_ICONSTOP);
+    MessageBoxW(owner, text::Wide(text).c_str(), L"エラー", MB_OK | MB_ICONSTOP);
 }

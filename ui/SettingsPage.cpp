@@ -2,8 +2,8 @@
 // the edit, and the auto-exit box; OK stores them and ends the program.
 #include "ui/MainForm.h"
 
-#include "common/AnsiText.h"
 #include "common/PathSplit.h"
+#include "common/Utf8.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPath.h"
@@ -18,8 +18,7 @@ void TFormMain::DirectoryListBoxChange(TObject* /*Sender*/)
 void TFormMain::UpdateArchiveNameFromDirectory()
 {
     // Only a drive root (C:\) ends in a backslash; the name follows one
-    // backslash whatever the folder. A folder ending in 表 or ソ, whose second
-    // byte has the backslash's code, stays whole.
+    // backslash whatever the folder.
     std::string folder = path::WithoutTrailingSeparator(DirectoryListBox->Directory());
     Edit_FileName->SetText(folder + "\\ArcFile.lzh");
 }
@@ -37,22 +36,21 @@ void TFormMain::LoadSettingsIntoControls()
 
 void TFormMain::BTN_OKClick(TObject* /*Sender*/)
 {
-    // The settings file holds the name in code page 932, as every version of
-    // the program reads it; a name with a character 932 lacks (a folder
-    // named 폴더é) would come back as another name, or with a '?' that acts
-    // as a wildcard. It is refused before anything is written, and the page
-    // stays. The edit is an ANSI window, so a character may already have
-    // become '?' on its way in: no file name holds '?' or '*' (and no
-    // Shift-JIS trail byte is either), so those are refused too.
-    std::wstring typed = Edit_FileName->WideText();
-    if (ansi::FromWide(typed).unrepresentable || Edit_FileName->Text().find_first_of("?*") != std::string::npos) {
-        std::wstring text = L"この圧縮ファイル名は保存できません。シフトJISにない文字が含まれています。"
-                            L"フォルダ名かファイル名を変えてください。\r\n" +
-                            typed;
-        MessageBoxW(Handle(), text.c_str(), L"エラー", MB_OK | MB_ICONSTOP);
+    // The settings file holds the name in the ANSI code page (932), as every
+    // version of the program reads it; a name with a character it lacks (a
+    // folder named 폴더é) would come back as another name, or with a '?' that
+    // acts as a wildcard. It is refused before anything is written, and the
+    // page stays. No file name holds '?' or '*', which a later drop would take
+    // as a wildcard, so those are refused too.
+    std::string name = Edit_FileName->Text();
+    if (!text::SystemAnsiCodePage().FromUtf8(name) || name.find_first_of("?*") != std::string::npos) {
+        std::string message = "この圧縮ファイル名は保存できません。シフトJISにない文字が含まれています。"
+                              "フォルダ名かファイル名を変えてください。\r\n" +
+                              name;
+        MessageBoxW(Handle(), text::Wide(message).c_str(), L"エラー", MB_OK | MB_ICONSTOP);
         return;
     }
     // A write that fails throws; the program then stays open for another try.
-    SaveSettings(SettingsPathFor(Application->ExeName()), Edit_FileName->Text(), CB_EXIT->Checked());
+    SaveSettings(SettingsPathFor(Application->ExeName()), name, CB_EXIT->Checked());
     EndProgram(ProgramEnd::SettingsSaved);
 }

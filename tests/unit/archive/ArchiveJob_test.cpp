@@ -212,8 +212,8 @@ TEST(ReplacePath, WholeCharactersOnly)
 {
     EXPECT_EQ(ReplacePath("書けません: C:\\o\\~j.lzh: 容量不足", "C:\\o\\~j.lzh", "C:\\o\\arc.lzh"),
               "書けません: C:\\o\\arc.lzh: 容量不足");
-    // The trail byte of ソ (83 5C) followed by "C" is no start of the path.
-    EXPECT_EQ(ReplacePath("ソC:x", "\\C:x", "Y"), "ソC:x");
+    EXPECT_EQ(ReplacePath("書けません: C:\\폴더é\\~j.lzh", "C:\\폴더é\\~j.lzh", "C:\\폴더é\\a.lzh"),
+              "書けません: C:\\폴더é\\a.lzh");
     EXPECT_EQ(ReplacePath("abc", "", "Y"), "abc");
 }
 
@@ -241,8 +241,9 @@ TEST(PlanAcrossFolders, BaseAndMembers)
                              "C:\\資料表\\表.txt",
                              "C:\\ソフト\\表\\x.txt",
                              "C:\\ソフト\\y.txt",
-                             "C:\\ア\\x.txt",
-                             "C:\\ヂ\\x.txt",
+                             "C:\\폴더é\\café.txt",
+                             "C:\\한\\10〜20.txt",
+                             "C:\\한\\😀.txt",
                              "D:\\Data\\same.txt",
                              "D:\\Data\\other.txt",
                              "D:\\Z\\A\\Sub\\deep.txt",
@@ -280,13 +281,14 @@ TEST(PlanAcrossFolders, BaseAndMembers)
          {p + "C:\\  A\\same.txt \"B\\My Docs\\m.txt\""},
          {}},
         {"Japanese folders", {"C:\\資料表\\表.txt", "C:\\A\\same.txt"}, {p + "C:\\  資料表\\表.txt A\\same.txt"}, {}},
-        // ソ and 表 end in the byte of '\\': no separator, so ソフト is one folder.
-        {"trail bytes are no separators",
+        {"names ending in ソ and 表",
          {"C:\\ソフト\\表\\x.txt", "C:\\ソフト\\y.txt"},
          {p + "C:\\ソフト\\  表\\x.txt y.txt"},
          {}},
-        // ア is 83 41: its trail byte is 'A', and folding it would make it ヂ (83 61).
-        {"trail bytes keep their case", {"C:\\ア\\x.txt", "C:\\ヂ\\x.txt"}, {p + "C:\\  ア\\x.txt ヂ\\x.txt"}, {}},
+        {"names code page 932 lacks",
+         {"C:\\폴더é\\café.txt", "C:\\한\\10〜20.txt", "C:\\한\\😀.txt"},
+         {p + "C:\\  폴더é\\café.txt 한\\10〜20.txt 한\\😀.txt"},
+         {}},
         {"two drives",
          {"C:\\Work\\a.txt", "D:\\Data\\other.txt"},
          {p + "C:\\Work\\  a.txt", p + "D:\\Data\\  other.txt"},

@@ -99,8 +99,7 @@ private:
     }
 
     // As the find functions match: '*' and '?' per character, ASCII case
-    // ignored, a double-byte character compared whole (ア is 83 41: its
-    // trail byte must not match the 'a' of ヂ, 83 61).
+    // ignored, any other character compared whole.
     static bool Glob(const std::string& p, size_t pi, const std::string& s, size_t si)
     {
         if (pi == p.size())
@@ -114,7 +113,7 @@ private:
             p[pi] == '?' ||
             (pn == 1 && sn == 1 &&
              std::tolower(static_cast<unsigned char>(p[pi])) == std::tolower(static_cast<unsigned char>(s[si]))) ||
-            (pn == 2 && sn == 2 && p.compare(pi, 2, s, si, 2) == 0);
+            (pn > 1 && pn == sn && p.compare(pi, pn, s, si, sn) == 0);
         return same && Glob(p, pi + (p[pi] == '?' ? 1 : pn), s, si + sn);
     }
 

@@ -50,9 +50,9 @@ TEST(Utf8, CharLengthTakesWholeCharacters)
     EXPECT_EQ(Utf8CharLength("\x80", 0), 1u);
 }
 
-TEST(CodePage932, ExactOrNothing)
+TEST(AnsiCodePage, ExactOrNothing)
 {
-    const CodePage932& cp = SystemCodePage932();
+    const AnsiCodePage& cp = SystemAnsiCodePage();
     EXPECT_EQ(cp.FromUtf8(U8(u8"表ソ.txt")), std::optional<std::string>("\x95\x5C\x83\x5C.txt"));
     EXPECT_EQ(cp.FromUtf8(U8(u8"～－")), std::optional<std::string>("\x81\x60\x81\x7C"));
     // Look-alikes that best fit would take, and characters 932 lacks.

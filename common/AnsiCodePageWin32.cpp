@@ -1,4 +1,4 @@
-// Code page 932 on Windows, with best fit turned off and the round trip
+// The ANSI code page on Windows, with best fit turned off and the round trip
 // checked: WC_NO_BEST_FIT_CHARS alone still lets a few characters through to
 // a look-alike on some systems.
 #include "common/Utf8.h"
@@ -9,9 +9,9 @@ namespace text {
 
 namespace {
 
-constexpr UINT kCodePage = 932;
+constexpr UINT kCodePage = CP_ACP;
 
-class Win32CodePage932 : public CodePage932 {
+class Win32AnsiCodePage : public AnsiCodePage {
 public:
     std::optional<std::string> FromUtf8(std::string_view utf8) const override
     {
@@ -24,32 +24,32 @@ public:
         int size = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr, &usedDefault);
         if (size <= 0 || usedDefault)
             return std::nullopt;
-        std::string cp932(static_cast<size_t>(size), '\0');
-        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide, length, cp932.data(), size, nullptr, &usedDefault);
-        if (usedDefault || ToUtf8(cp932) != utf8)
+        std::string ansi(static_cast<size_t>(size), '\0');
+        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide, length, ansi.data(), size, nullptr, &usedDefault);
+        if (usedDefault || ToUtf8(ansi) != utf8)
             return std::nullopt;
-        return cp932;
+        return ansi;
     }
 
-    std::string ToUtf8(std::string_view cp932) const override
+    std::string ToUtf8(std::string_view ansi) const override
     {
-        if (cp932.empty())
+        if (ansi.empty())
             return {};
-        auto length = static_cast<int>(cp932.size());
-        int size = MultiByteToWideChar(kCodePage, 0, cp932.data(), length, nullptr, 0);
+        auto length = static_cast<int>(ansi.size());
+        int size = MultiByteToWideChar(kCodePage, 0, ansi.data(), length, nullptr, 0);
         if (size <= 0)
-            return std::string(cp932.size(), '?');
+            return std::string(ansi.size(), '?');
         std::u16string utf16(static_cast<size_t>(size), u'\0');
-        MultiByteToWideChar(kCodePage, 0, cp932.data(), length, reinterpret_cast<wchar_t*>(utf16.data()), size);
+        MultiByteToWideChar(kCodePage, 0, ansi.data(), length, reinterpret_cast<wchar_t*>(utf16.data()), size);
         return text::ToUtf8(utf16).text;
     }
 };
 
 }  // namespace
 
-const CodePage932& SystemCodePage932()
+const AnsiCodePage& SystemAnsiCodePage()
 {
-    static const Win32CodePage932 codePage;
+    static const Win32AnsiCodePage codePage;
     return codePage;
 }
 

@@ -1,4 +1,4 @@
-// Code page 932 for the native build (the unit tests): glibc's iconv "CP932",
+// The ANSI code page of a Japanese system, 932, for the native build (the unit tests): glibc's iconv "CP932",
 // which follows Windows' table; the round trip rejects the characters it maps
 // one way only, as Windows' own conversion does with best fit turned off.
 #include "common/Utf8.h"
@@ -27,7 +27,7 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
     return output;
 }
 
-class IconvCodePage932 : public CodePage932 {
+class IconvAnsiCodePage : public AnsiCodePage {
 public:
     std::optional<std::string> FromUtf8(std::string_view utf8) const override
     {
@@ -55,9 +55,9 @@ public:
 
 }  // namespace
 
-const CodePage932& SystemCodePage932()
+const AnsiCodePage& SystemAnsiCodePage()
 {
-    static const IconvCodePage932 codePage;
+    static const IconvAnsiCodePage codePage;
     return codePage;
 }
 
