@@ -135,9 +135,9 @@ HWND TWinControl::Handle()
 
     const TFont& font = EffectiveFont();
     if (!font.Name.empty()) {
-        fontHandle_ =
-            CreateFontW(-Scale(font.Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, font.Charset, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, text::Wide(font.Name).c_str());
+        fontHandle_ = CreateFontW(-Scale(font.Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, font.Charset,
+                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                  text::Wide(font.Name).c_str());
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), FALSE);
     }
     CreateWnd();

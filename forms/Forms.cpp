@@ -76,7 +76,8 @@ TForm::~TForm() = default;
 void TForm::Create()
 {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    HRSRC resource = FindResourceW(instance, text::Wide(descriptionName_).c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    HRSRC resource =
+        FindResourceW(instance, text::Wide(descriptionName_).c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
     HGLOBAL loaded = resource ? LoadResource(instance, resource) : nullptr;
     const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
     if (!bytes)

@@ -145,8 +145,7 @@ class FormValueTest : public ::testing::TestWithParam<ValueCase> {};
 TEST_P(FormValueTest, ReadsTheValueOfItsKind)
 {
     const ValueCase& c = GetParam();
-    TObjectDescription form =
-        ParseFormDescription(std::string("object F: TF\n  Property = ") + c.value + "  \nend\n");
+    TObjectDescription form = ParseFormDescription(std::string("object F: TF\n  Property = ") + c.value + "  \nend\n");
     ASSERT_EQ(form.properties.size(), 1u);
     const auto& [name, value] = form.properties[0];
     EXPECT_EQ(name, "Property");
