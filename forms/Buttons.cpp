@@ -39,19 +39,19 @@ bool TBitBtn::ReadProperty(const std::string& name, const TPropertyValue& value,
 void TBitBtn::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
-    params.ClassName = "BUTTON";
+    params.ClassName = WC_BUTTONW;
     params.Style |= default_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
 }
 
 void TBitBtn::CreateWnd()
 {
-    const char* glyphName = kind_ == Kind::OK ? "GLYPH_OK" : kind_ == Kind::Close ? "GLYPH_CLOSE" : nullptr;
+    const wchar_t* glyphName = kind_ == Kind::OK ? L"GLYPH_OK" : kind_ == Kind::Close ? L"GLYPH_CLOSE" : nullptr;
     if (!glyphName)
         return;
     int size = Scale(16);
-    glyph_ = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), glyphName, IMAGE_ICON, size, size, 0));
+    glyph_ = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), glyphName, IMAGE_ICON, size, size, 0));
     if (glyph_)
-        SendMessageA(Handle(), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(glyph_));
+        SendMessageW(Handle(), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(glyph_));
 }
 
 void TBitBtn::CommandNotify(WORD code)
@@ -68,6 +68,6 @@ void TBitBtn::Click()
         // The form is the top-level window the button sits in; the button
         // closes it as the form's own Close does, with a posted WM_CLOSE, so
         // the buttons need not know the form class above them.
-        PostMessageA(GetAncestor(Handle(), GA_ROOT), WM_CLOSE, 0, 0);
+        PostMessageW(GetAncestor(Handle(), GA_ROOT), WM_CLOSE, 0, 0);
     }
 }

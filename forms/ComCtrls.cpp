@@ -2,7 +2,7 @@
 
 #include "FormReader.h"
 #include "SysUtils.h"
-#include "common/AnsiText.h"
+#include "common/Utf8.h"
 
 #include <commctrl.h>
 
@@ -56,7 +56,7 @@ void TPageControl::Loaded(TReader& reader)
 void TPageControl::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
-    params.ClassName = WC_TABCONTROLA;
+    params.ClassName = WC_TABCONTROLW;
     // The pages are the tab control's children; the dialog manager looks into
     // them for access keys only through a control parent.
     params.Style |= WS_CLIPCHILDREN;
@@ -66,21 +66,21 @@ void TPageControl::CreateParams(TCreateParams& params)
 void TPageControl::CreateWnd()
 {
     for (int i = 0; i < PageCount(); ++i) {
-        std::string caption = Page(i)->text_;
-        TCITEMA item{};
+        std::wstring caption = text::Wide(Page(i)->text_);
+        TCITEMW item{};
         item.mask = TCIF_TEXT;
         item.pszText = caption.data();
-        SendMessageA(Handle(), TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        SendMessageW(Handle(), TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
     }
     if (activePage_)
-        SendMessageA(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(activePage_->PageIndex()), 0);
+        SendMessageW(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(activePage_->PageIndex()), 0);
 }
 
 RECT TPageControl::DisplayRect()
 {
     RECT area;
     GetClientRect(Handle(), &area);
-    SendMessageA(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    SendMessageW(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
     return area;
 }
 
@@ -88,7 +88,7 @@ void TPageControl::SetActivePage(TTabSheet* page)
 {
     activePage_ = page;
     if (HandleAllocated() && page)
-        SendMessageA(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(page->PageIndex()), 0);
+        SendMessageW(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(page->PageIndex()), 0);
     ShowActivePage();
 }
 
@@ -124,7 +124,7 @@ void TPageControl::SelectNextPage(bool forward)
 LRESULT TPageControl::Notify(const NMHDR& header)
 {
     if (header.code == static_cast<UINT>(TCN_SELCHANGE)) {
-        activePage_ = Page(static_cast<int>(SendMessageA(Handle(), TCM_GETCURSEL, 0, 0)));
+        activePage_ = Page(static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0)));
         ShowActivePage();
         if (OnChange)
             OnChange(this);
@@ -179,7 +179,7 @@ bool TListView::ReadProperty(const std::string& name, const TPropertyValue& valu
 void TListView::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
-    params.ClassName = WC_LISTVIEWA;
+    params.ClassName = WC_LISTVIEWW;
     params.Style |= LVS_SMALLICON | LVS_SHAREIMAGELISTS | LVS_NOCOLUMNHEADER | LVS_NOSORTHEADER | LVS_OWNERDATA;
     if (autoArrange_)
         params.Style |= LVS_AUTOARRANGE;
@@ -189,9 +189,14 @@ void TListView::CreateParams(TCreateParams& params)
         params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
+void TListView::CreateWnd()
+{
+    SendMessageW(Handle(), CCM_SETUNICODEFORMAT, TRUE, 0);
+}
+
 int TListView::Count() const
 {
-    return static_cast<int>(SendMessageA(const_cast<TListView*>(this)->Handle(), LVM_GETITEMCOUNT, 0, 0));
+    return static_cast<int>(SendMessageW(const_cast<TListView*>(this)->Handle(), LVM_GETITEMCOUNT, 0, 0));
 }
 
 std::string TListView::ItemText(int index) const
@@ -207,16 +212,46 @@ void TListView::Clear()
 
 void TListView::SetItems(std::vector<std::string> texts)
 {
-    // A merge sort stays within bounds whatever the comparison answers; the
-    // locale's collation promises no strict weak order.
     if (sortByText_)
-        std::stable_sort(texts.begin(), texts.end(),
-                         [](const std::string& a, const std::string& b) { return lstrcmpA(a.c_str(), b.c_str()) < 0; });
+        SortByText(texts);
     items_ = std::move(texts);
     HWND list = Handle();
-    SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
-    SendMessageA(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(items_.size()), 0);
+    SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    SendMessageW(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(items_.size()), 0);
     InvalidateRect(list, nullptr, TRUE);
+}
+
+void TListView::SortByText(std::vector<std::string>& texts)
+{
+    // The system's string order is defined on UTF-16. Each text is converted
+    // once, into one block that lives only while sorting (a UTF-8 text never
+    // has fewer bytes than its UTF-16 form has units), rather than twice a
+    // comparison: 100,000 paths take some 1.7 million comparisons.
+    std::vector<size_t> order(texts.size());
+    {
+        size_t units = 0;
+        for (const std::string& t : texts)
+            units += t.size() + 1;
+        std::wstring keys;
+        keys.reserve(units);
+        std::vector<size_t> start(texts.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            start[i] = keys.size();
+            keys += text::Wide(texts[i]);
+            keys += L'\0';
+            order[i] = i;
+        }
+        // A merge sort stays within bounds whatever the comparison answers;
+        // the locale's collation promises no strict weak order.
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return lstrcmpW(keys.c_str() + start[a], keys.c_str() + start[b]) < 0;
+        });
+    }
+    std::vector<std::string> sorted;
+    sorted.reserve(texts.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(texts[i]));
+    texts = std::move(sorted);
 }
 
 // Typing in the list moves to the next item starting with what was typed,
@@ -235,7 +270,7 @@ int TListView::FindItem(const LVFINDINFOW& find, int start) const
                 break;
             i -= count;
         }
-        std::wstring text = ansi::ToWide(items_[static_cast<size_t>(i)]);
+        std::wstring text = text::Wide(items_[static_cast<size_t>(i)]);
         if ((whole ? text.size() == prefix.size() : text.size() >= prefix.size()) &&
             CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(), static_cast<int>(prefix.size()),
                            prefix.c_str(), static_cast<int>(prefix.size())) == CSTR_EQUAL)
@@ -246,25 +281,16 @@ int TListView::FindItem(const LVFINDINFOW& find, int start) const
 
 LRESULT TListView::Notify(const NMHDR& header)
 {
+    // Only the wide notifications come: the list is a Unicode window and
+    // CreateWnd tells it to notify in Unicode.
     switch (header.code) {
-    case LVN_GETDISPINFOA: {
-        const LVITEMA& item = reinterpret_cast<const NMLVDISPINFOA&>(header).item;
-        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
-            lstrcpynA(item.pszText, ItemText(item.iItem).c_str(), item.cchTextMax);
-        return 0;
-    }
     case LVN_GETDISPINFOW: {
+        // The control asks only for the items it shows; each is converted
+        // from the list's UTF-8 when asked, so the list keeps one text a path.
         const LVITEMW& item = reinterpret_cast<const NMLVDISPINFOW&>(header).item;
         if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0)
-            lstrcpynW(item.pszText, ansi::ToWide(ItemText(item.iItem)).c_str(), item.cchTextMax);
+            lstrcpynW(item.pszText, text::Wide(ItemText(item.iItem)).c_str(), item.cchTextMax);
         return 0;
-    }
-    case LVN_ODFINDITEMA: {
-        const auto& find = reinterpret_cast<const NMLVFINDITEMA&>(header);
-        std::wstring text = find.lvfi.psz ? ansi::ToWide(find.lvfi.psz) : std::wstring();
-        LVFINDINFOW wide{find.lvfi.flags, find.lvfi.psz ? text.c_str() : nullptr, find.lvfi.lParam, find.lvfi.pt,
-                         find.lvfi.vkDirection};
-        return FindItem(wide, find.iStart);
     }
     case LVN_ODFINDITEMW: {
         const auto& find = reinterpret_cast<const NMLVFINDITEMW&>(header);

@@ -67,19 +67,24 @@ public:
     const std::vector<std::string>& Items() const { return items_; }
     void Clear();
     // Replaces every item with one per text. A list sorted by text shows them
-    // in the system's string order (lstrcmpA): the texts are sorted once here.
+    // in the system's string order (lstrcmpW): the texts are sorted once here.
     void SetItems(std::vector<std::string> texts);
 
     bool ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader) override;
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
     LRESULT Notify(const NMHDR& header) override;
 
 private:
+    static void SortByText(std::vector<std::string>& texts);
     int FindItem(const LVFINDINFOW& find, int start) const;
 
-    std::vector<std::string> items_;  // Shift-JIS, in the list's order
+    // UTF-8, in the list's order. Kept in UTF-8 rather than UTF-16: the job
+    // reads these very texts, and most of a path is ASCII, one byte a
+    // character here against two.
+    std::vector<std::string> items_;
     bool sortByText_ = false;
     bool readOnly_ = false;
     bool border_ = true;

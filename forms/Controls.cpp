@@ -2,7 +2,7 @@
 
 #include "FormDescription.h"
 #include "SysUtils.h"
-#include "common/AnsiText.h"
+#include "common/Utf8.h"
 
 #include <algorithm>
 #include <climits>
@@ -74,7 +74,7 @@ TWinControl::~TWinControl()
 {
     if (handle_) {
         Objects().erase(handle_);
-        SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc_));
+        SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc_));
     }
     if (fontHandle_)
         DeleteObject(fontHandle_);
@@ -122,23 +122,23 @@ HWND TWinControl::Handle()
     if (visible_)
         params.Style |= WS_VISIBLE;
     HMENU id = (params.Style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId())) : nullptr;
-    HWND window = CreateWindowExA(params.ExStyle, params.ClassName.c_str(), text_.c_str(), params.Style,
+    HWND window = CreateWindowExW(params.ExStyle, params.ClassName, text::Wide(text_).c_str(), params.Style,
                                   params.Bounds.left, params.Bounds.top, params.Bounds.right - params.Bounds.left,
                                   params.Bounds.bottom - params.Bounds.top, params.Parent, id,
-                                  GetModuleHandleA(nullptr), nullptr);
+                                  GetModuleHandleW(nullptr), nullptr);
     if (!window)
         throw Exception("ウィンドウを作成できません (" + Name + ", " + std::to_string(GetLastError()) + ")");
     handle_ = window;
     Objects()[window] = this;
     defaultProc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TWinControl::MainWndProc)));
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TWinControl::MainWndProc)));
 
     const TFont& font = EffectiveFont();
     if (!font.Name.empty()) {
-        fontHandle_ =
-            CreateFontA(-Scale(font.Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, font.Charset, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str());
-        SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), FALSE);
+        fontHandle_ = CreateFontW(-Scale(font.Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, font.Charset,
+                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                  text::Wide(font.Name).c_str());
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), FALSE);
     }
     CreateWnd();
     CreateChildren();
@@ -158,7 +158,7 @@ void TWinControl::CreateChildren()
 bool TWinControl::Visible() const
 {
     if (handle_)
-        return (GetWindowLongPtrA(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
+        return (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
     return visible_;
 }
 
@@ -171,18 +171,13 @@ void TWinControl::SetVisible(bool visible)
 
 std::string TWinControl::Text() const
 {
-    if (!handle_)
-        return text_;
-    std::string text(static_cast<size_t>(GetWindowTextLengthA(handle_)) + 1, '\0');
-    int length = GetWindowTextA(handle_, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(std::max(length, 0)));
-    return text;
+    return handle_ ? text::FromWide(WideText()) : text_;
 }
 
 std::wstring TWinControl::WideText() const
 {
     if (!handle_)
-        return ansi::ToWide(text_);
+        return text::Wide(text_);
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(handle_)) + 1, L'\0');
     int length = GetWindowTextW(handle_, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<size_t>(std::max(length, 0)));
@@ -193,7 +188,7 @@ void TWinControl::SetText(const std::string& text)
 {
     text_ = text;
     if (handle_)
-        SetWindowTextA(handle_, text.c_str());
+        SetWindowTextW(handle_, text::Wide(text).c_str());
 }
 
 void TWinControl::SetFocus()
@@ -224,7 +219,7 @@ LRESULT CALLBACK TWinControl::MainWndProc(HWND window, UINT message, WPARAM wPar
 {
     TWinControl* control = FromHandle(window);
     if (!control)
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     TMessage m{message, wParam, lParam, 0};
     // An exception never crosses the system's window procedure: it is shown
     // here, and the program goes on with the next message.
@@ -237,7 +232,7 @@ LRESULT CALLBACK TWinControl::MainWndProc(HWND window, UINT message, WPARAM wPar
         // The object may outlive its window (a closed form); it must not call
         // into a window that is gone.
         Objects().erase(window);
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control->defaultProc_));
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control->defaultProc_));
         control->handle_ = nullptr;
     }
     return m.Result;
@@ -245,7 +240,7 @@ LRESULT CALLBACK TWinControl::MainWndProc(HWND window, UINT message, WPARAM wPar
 
 void TWinControl::DefaultHandler(TMessage& message)
 {
-    message.Result = CallWindowProcA(defaultProc_, handle_, message.Msg, message.WParam, message.LParam);
+    message.Result = CallWindowProcW(defaultProc_, handle_, message.Msg, message.WParam, message.LParam);
 }
 
 bool TWinControl::ReflectToChild(TMessage& message)

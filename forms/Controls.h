@@ -34,14 +34,15 @@ struct TFont {
 };
 
 // The window class of the layer's own containers (pages, the scroll box).
-inline constexpr const char* kContainerClassName = "TWinControl";
+inline constexpr const wchar_t* kContainerClassName = L"TWinControl";
 
 // Arguments of the window a control creates. ClassName is a system class
-// (BUTTON, EDIT, ...) or the layer's container class; every window, whatever
-// its class, is subclassed right after creation so that all its messages pass
-// through the object's WndProc.
+// (WC_BUTTONW, WC_EDITW, ...) or the layer's container class, always in its
+// wide form: every window of the layer is a Unicode window, so text reaches
+// it unchanged. Every window, whatever its class, is subclassed right after
+// creation so that all its messages pass through the object's WndProc.
 struct TCreateParams {
-    std::string ClassName;
+    const wchar_t* ClassName = nullptr;
     DWORD Style = WS_CHILD | WS_CLIPSIBLINGS;
     DWORD ExStyle = 0;
     HWND Parent = nullptr;
@@ -70,10 +71,9 @@ public:
 
     bool Visible() const;
     void SetVisible(bool visible);
-    // The window text: caption of labels, buttons and pages, contents of edits. Shift-JIS.
+    // The window text: caption of labels, buttons and pages, contents of edits. UTF-8.
     std::string Text() const;
-    // The same text as the window holds it, in UTF-16: what Text() gives is
-    // exact only when every character has a form in the code page.
+    // The same text as the window holds it, in UTF-16.
     std::wstring WideText() const;
     void SetText(const std::string& text);
     const TFont& Font() const { return font_; }

@@ -4,8 +4,10 @@
 #include "StdCtrls.h"
 #include "SysUtils.h"
 #include "common/PathSplit.h"
+#include "common/Utf8.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -14,25 +16,44 @@ namespace {
 // drive's root as 0.
 int LevelOf(HWND list, int index)
 {
-    return static_cast<int>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    return static_cast<int>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
 }
 
 std::string CurrentDirectory()
 {
-    DWORD length = GetCurrentDirectoryA(0, nullptr);
-    std::string directory(length, '\0');
-    length = GetCurrentDirectoryA(length, directory.data());
-    directory.resize(length);
-    return directory;
+    // The size asked for first includes the terminating zero; a longer
+    // directory set in between is asked for again.
+    std::wstring directory;
+    DWORD needed = GetCurrentDirectoryW(0, nullptr);
+    for (;;) {
+        directory.assign(needed, L'\0');
+        DWORD length = GetCurrentDirectoryW(needed, directory.data());
+        if (length < needed) {
+            directory.resize(length);
+            return text::FromWide(directory);
+        }
+        needed = length;
+    }
 }
 
 // The text of a list box item.
-std::string ItemText(HWND list, int index)
+std::wstring WideItemText(HWND list, int index)
 {
-    std::string text(static_cast<size_t>(SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0)) + 1, '\0');
-    auto length = SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    std::wstring text(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0)) + 1, L'\0');
+    auto length = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
     return text;
+}
+
+std::string ItemText(HWND list, int index)
+{
+    return text::FromWide(WideItemText(list, index));
+}
+
+// The system's order of names, without regard to case.
+bool NameLess(const std::wstring& a, const std::wstring& b)
+{
+    return lstrcmpiW(a.c_str(), b.c_str()) < 0;
 }
 
 }  // namespace
@@ -68,7 +89,7 @@ void TDriveComboBox::Loaded(TReader& reader)
 void TDriveComboBox::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
-    params.ClassName = "COMBOBOX";
+    params.ClassName = WC_COMBOBOXW;
     params.Style |= CBS_DROPDOWNLIST | WS_VSCROLL;
     // The height of a combo box window includes its drop-down list.
     params.Bounds.bottom = params.Bounds.top + Scale(200);
@@ -80,38 +101,38 @@ void TDriveComboBox::CreateWnd()
     // height means differs between systems (Wine adds 2 to the value set but
     // not to the value read), so first learn what setting the current value does.
     auto fieldHeight = [this] {
-        return static_cast<int>(SendMessageA(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+        return static_cast<int>(SendMessageW(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
     };
     int before = fieldHeight();
-    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), before);
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), before);
     int offset = fieldHeight() - before;
     RECT box;
     GetWindowRect(Handle(), &box);
     int wanted = fieldHeight() + Scale(height_) - (box.bottom - box.top) - offset;
     if (wanted > 0)
-        SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
+        SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
     FillDrives();
 }
 
 void TDriveComboBox::FillDrives()
 {
-    SendMessageA(Handle(), CB_RESETCONTENT, 0, 0);
+    SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
     DWORD drives = GetLogicalDrives();
     for (char letter = 'a'; letter <= 'z'; ++letter) {
         if (!(drives & (1u << (letter - 'a'))))
             continue;
-        std::string root = std::string(1, letter) + ":\\";
-        std::string text = std::string(1, letter) + ":";
+        std::wstring root{static_cast<wchar_t>(letter), L':', L'\\'};
+        std::wstring text{static_cast<wchar_t>(letter), L':'};
         // Asking a removable drive for its name would wait for the medium.
-        UINT type = GetDriveTypeA(root.c_str());
-        char volume[MAX_PATH + 1] = "";
+        UINT type = GetDriveTypeW(root.c_str());
+        wchar_t volume[MAX_PATH + 1] = L"";
         if (type == DRIVE_FIXED || type == DRIVE_RAMDISK || type == DRIVE_REMOTE) {
-            if (GetVolumeInformationA(root.c_str(), volume, sizeof volume, nullptr, nullptr, nullptr, nullptr, 0) &&
+            if (GetVolumeInformationW(root.c_str(), volume, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0) &&
                 volume[0])
-                text += std::string(" ") + volume;
+                text += std::wstring(L" ") + volume;
         }
-        auto index = SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        SendMessageA(Handle(), CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(letter));
+        auto index = SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageW(Handle(), CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(letter));
     }
     if (drive_)
         SetDrive(drive_);
@@ -122,20 +143,20 @@ void TDriveComboBox::SetDrive(char letter)
     drive_ = letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
     if (!HandleAllocated())
         return;
-    auto count = static_cast<int>(SendMessageA(Handle(), CB_GETCOUNT, 0, 0));
+    auto count = static_cast<int>(SendMessageW(Handle(), CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i)
-        if (static_cast<char>(SendMessageA(Handle(), CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == drive_)
-            SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        if (static_cast<char>(SendMessageW(Handle(), CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == drive_)
+            SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(i), 0);
 }
 
 void TDriveComboBox::CommandNotify(WORD code)
 {
     if (code != CBN_SELCHANGE)
         return;
-    auto index = SendMessageA(Handle(), CB_GETCURSEL, 0, 0);
+    auto index = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);
     if (index < 0)
         return;
-    char chosen = static_cast<char>(SendMessageA(Handle(), CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    char chosen = static_cast<char>(SendMessageW(Handle(), CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
     if (!dirList_) {
         drive_ = chosen;
         return;
@@ -185,14 +206,14 @@ void TDirectoryListBox::Loaded(TReader& reader)
 void TDirectoryListBox::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
-    params.ClassName = "LISTBOX";
+    params.ClassName = WC_LISTBOXW;
     params.Style |= LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
     params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
 void TDirectoryListBox::CreateWnd()
 {
-    SendMessageA(Handle(), LB_SETITEMHEIGHT, 0, Scale(itemHeight_));
+    SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, Scale(itemHeight_));
     Fill();
 }
 
@@ -206,9 +227,10 @@ void TDirectoryListBox::SetDrive(char letter)
 
 void TDirectoryListBox::SetDirectory(const std::string& directory)
 {
-    if (directory.empty() || lstrcmpiA(directory.c_str(), directory_.c_str()) == 0)
+    std::wstring wide = text::Wide(directory);
+    if (directory.empty() || lstrcmpiW(wide.c_str(), text::Wide(directory_).c_str()) == 0)
         return;
-    if (!SetCurrentDirectoryA(directory.c_str()))
+    if (!SetCurrentDirectoryW(wide.c_str()))
         throw EInOutError(GetLastError());
     directory_ = path::WithoutTrailingSeparatorExceptRoot(CurrentDirectory());
     if (dirLabel_)
@@ -224,36 +246,37 @@ void TDirectoryListBox::SetDirectory(const std::string& directory)
 void TDirectoryListBox::Fill()
 {
     HWND list = Handle();
-    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    auto add = [list](const std::wstring& name, size_t level) {
+        auto index = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(level));
+    };
     std::vector<std::string> folders = path::FoldersFromRoot(directory_);
-    for (size_t level = 0; level < folders.size(); ++level) {
-        auto index = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folders[level].c_str()));
-        SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(level));
-    }
+    for (size_t level = 0; level < folders.size(); ++level)
+        add(text::Wide(folders[level]), level);
     ancestorCount_ = static_cast<int>(folders.size());
 
-    std::vector<std::string> subfolders;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path::InFolder(directory_, "*").c_str(), &found);
+    // The names stay in UTF-16 from the search to the list: nothing of the
+    // program reads them before the user opens one.
+    std::vector<std::wstring> subfolders;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(text::Wide(path::InFolder(directory_, "*")).c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            std::string name = found.cFileName;
+            std::wstring_view name = found.cFileName;
             bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             bool hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-            if (folder && !hidden && name != "." && name != "..")
-                subfolders.push_back(name);
-        } while (FindNextFileA(search, &found));
+            if (folder && !hidden && name != L"." && name != L"..")
+                subfolders.emplace_back(name);
+        } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    std::sort(subfolders.begin(), subfolders.end(),
-              [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
-    for (const std::string& name : subfolders) {
-        auto index = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-        SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(folders.size()));
-    }
-    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(ancestorCount_ - 1), 0);
-    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    std::sort(subfolders.begin(), subfolders.end(), NameLess);
+    for (const std::wstring& name : subfolders)
+        add(name, folders.size());
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(ancestorCount_ - 1), 0);
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
 }
 
@@ -272,7 +295,7 @@ std::string TDirectoryListBox::PathOfItem(int index) const
 
 void TDirectoryListBox::OpenSelected()
 {
-    auto index = static_cast<int>(SendMessageA(Handle(), LB_GETCURSEL, 0, 0));
+    auto index = static_cast<int>(SendMessageW(Handle(), LB_GETCURSEL, 0, 0));
     if (index >= 0)
         SetDirectory(PathOfItem(index));
 }
@@ -304,17 +327,17 @@ void TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item)
     FrameRect(dc, &folder, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     DeleteObject(body);
 
-    std::string text = ItemText(item.hwndItem, static_cast<int>(item.itemID));
+    std::wstring text = WideItemText(item.hwndItem, static_cast<int>(item.itemID));
     RECT textArea{x + Scale(18), area.top, area.right, area.bottom};
     SIZE extent{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     textArea.right = std::min<LONG>(area.right, textArea.left + extent.cx + Scale(4));
     bool selected = (item.itemState & ODS_SELECTED) != 0;
     FillRect(dc, &textArea, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     RECT inner{textArea.left + Scale(2), textArea.top, textArea.right, textArea.bottom};
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     if (item.itemState & ODS_FOCUS)
         DrawFocusRect(dc, &textArea);
 }

@@ -1,10 +1,12 @@
 #include "FormDescription.h"
 
 #include "SysUtils.h"
+#include "common/Utf8.h"
 
 #include <cctype>
 #include <climits>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -15,35 +17,39 @@ std::string Trim(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-TPropertyValue ParseValue(const std::string& text, int line, const TTextConverter& convertText)
+// Strict: a byte outside a sequence, a cut or overlong sequence, a surrogate
+// or a code point beyond U+10FFFF all come back changed or flagged.
+bool IsUtf8(std::string_view text)
+{
+    text::Utf8Text back = text::ToUtf8(text::ToUtf16(text));
+    return back.valid && back.text == text;
+}
+
+TPropertyValue ParseValue(const std::string& text, int line)
 {
     TPropertyValue value;
     if (text.empty())
         ThrowDescriptionError(line, "a property without a value");
     if (text[0] == '\'') {
         value.kind = TPropertyValue::Kind::Text;
-        std::string utf8;
         size_t i = 1;
         for (;; ++i) {
             if (i >= text.size())
                 ThrowDescriptionError(line, "a text without its closing quote");
             if (text[i] == '\'') {
                 if (i + 1 < text.size() && text[i + 1] == '\'') {
-                    utf8 += '\'';
+                    value.text += '\'';
                     ++i;
                     continue;
                 }
                 break;
             }
-            utf8 += text[i];
+            value.text += text[i];
         }
         if (i + 1 != text.size())
             ThrowDescriptionError(line, "something after a text");
-        try {
-            value.text = convertText(utf8);
-        } catch (const Exception& e) {
-            ThrowDescriptionError(line, e.Message());
-        }
+        if (!IsUtf8(value.text))
+            ThrowDescriptionError(line, "not UTF-8");
     } else if (text[0] == '[') {
         value.kind = TPropertyValue::Kind::Set;
         if (text.back() != ']')
@@ -112,7 +118,7 @@ const std::string& TPropertyValue::AsName() const
     return text;
 }
 
-TObjectDescription ParseFormDescription(const std::string& utf8Text, const TTextConverter& convertText)
+TObjectDescription ParseFormDescription(const std::string& utf8Text)
 {
     std::stringstream input(utf8Text);
     std::string raw;
@@ -154,7 +160,7 @@ TObjectDescription ParseFormDescription(const std::string& utf8Text, const TText
             if (equals == std::string::npos || open.empty())
                 ThrowDescriptionError(line, "neither object, end nor property");
             open.back()->properties.emplace_back(Trim(text.substr(0, equals)),
-                                                 ParseValue(Trim(text.substr(equals + 1)), line, convertText));
+                                                 ParseValue(Trim(text.substr(equals + 1)), line));
         }
     }
     if (!haveRoot || !open.empty())

@@ -11,16 +11,14 @@
 //       end
 //     end
 //
-// A value is a number, a quoted text (UTF-8 in the file, Shift-JIS in the
-// program; '' inside quotes is one quote), a name (of a control, a handler or
-// a constant such as bsDialog), or a set [a, b]. Nesting gives the parent.
+// A value is a number, a quoted text (UTF-8, in the file as in the program;
+// '' inside quotes is one quote), a name (of a control, a handler or a
+// constant such as bsDialog), or a set [a, b]. Nesting gives the parent.
 //
 // This part only reads the text into a tree; making controls from it is
-// FormReader's. No platform call: the conversion of the texts is passed in,
-// so the parser is tested natively and the program supplies the system's.
+// FormReader's. No platform call, so the parser is tested natively.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +27,7 @@ struct TPropertyValue {
     enum class Kind { Number, Text, Name, Set };
     Kind kind = Kind::Number;
     int number = 0;
-    std::string text;                // Text (converted to Shift-JIS) or Name
+    std::string text;                // Text (UTF-8) or Name
     std::vector<std::string> items;  // Set
 
     // Each throws Exception when the value is of another kind.
@@ -47,13 +45,10 @@ struct TObjectDescription {
     std::vector<TObjectDescription> children;
 };
 
-// Converts a quoted text of the description from UTF-8 to the program's code
-// page. When the text cannot be converted whole it throws Exception saying
-// why; the parser adds the line.
-using TTextConverter = std::function<std::string(const std::string& utf8)>;
-
-// Parses a form description; throws Exception naming the line on an error.
-TObjectDescription ParseFormDescription(const std::string& utf8Text, const TTextConverter& convertText);
+// Parses a form description; throws Exception naming the line on an error,
+// among them a quoted text that is not UTF-8: it reaches the window as
+// UTF-16, where a replacement character would show in place of the caption's.
+TObjectDescription ParseFormDescription(const std::string& utf8Text);
 
 // The error of a description at a line, as the user sees it.
 [[noreturn]] void ThrowDescriptionError(int line, const std::string& what);

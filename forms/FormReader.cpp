@@ -2,25 +2,6 @@
 
 #include "Controls.h"
 #include "SysUtils.h"
-#include "common/AnsiText.h"
-
-std::string FormTextFromUtf8(const std::string& utf8)
-{
-    if (utf8.empty())
-        return utf8;
-    // Decoded strictly: a text that is not UTF-8 is reported as such, not
-    // as a character outside Shift-JIS after a replacement character.
-    int wideLength =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    if (wideLength <= 0)
-        throw Exception("not UTF-8");
-    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), wideLength);
-    ansi::Converted text = ansi::FromWide(wide, 932);
-    if (text.unrepresentable)
-        throw Exception("a character outside Shift-JIS");
-    return text.text;
-}
 
 void TReader::Read(const TObjectDescription& root, const std::function<void(std::unique_ptr<TWinControl>)>& own)
 {

@@ -19,12 +19,6 @@
 
 class TWinControl;
 
-// The conversion the program applies to the description's texts (see
-// TTextConverter): UTF-8 to Shift-JIS, the code page of every text of the
-// program. A character Shift-JIS lacks is an error of the description, never
-// a silent replacement.
-std::string FormTextFromUtf8(const std::string& utf8);
-
 // A kind of control a description may name, and how to make one.
 struct TControlKind {
     const char* className;

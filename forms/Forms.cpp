@@ -17,27 +17,30 @@ namespace {
 
 TApplication application;
 
-constexpr const char* kFormClass = "TForm";
-constexpr const char* kContainerClass = kContainerClassName;
-constexpr const char* kApplicationClass = "TApplication";
+constexpr const wchar_t* kFormClass = L"TForm";
+constexpr const wchar_t* kContainerClass = kContainerClassName;
+constexpr const wchar_t* kApplicationClass = L"TApplication";
+constexpr const wchar_t* kMainIcon = L"MAINICON";
 
+// Registered wide, so that the windows of these classes are Unicode windows:
+// their text and the notifications of their children come in UTF-16.
 void RegisterWindowClasses()
 {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcA;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
 
     windowClass.lpszClassName = kContainerClass;
-    RegisterClassA(&windowClass);
+    RegisterClassW(&windowClass);
 
-    windowClass.hIcon = LoadIconA(instance, "MAINICON");
+    windowClass.hIcon = LoadIconW(instance, kMainIcon);
     windowClass.lpszClassName = kFormClass;
-    RegisterClassA(&windowClass);
+    RegisterClassW(&windowClass);
     windowClass.lpszClassName = kApplicationClass;
-    RegisterClassA(&windowClass);
+    RegisterClassW(&windowClass);
 }
 
 template <class T>
@@ -72,14 +75,14 @@ TForm::~TForm() = default;
 
 void TForm::Create()
 {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    HRSRC resource = FindResourceA(instance, descriptionName_.c_str(), MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    HRSRC resource =
+        FindResourceW(instance, text::Wide(descriptionName_).c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
     HGLOBAL loaded = resource ? LoadResource(instance, resource) : nullptr;
     const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
     if (!bytes)
         throw Exception("フォームの定義 " + descriptionName_ + " が見つかりません");
-    TObjectDescription description =
-        ParseFormDescription(std::string(bytes, SizeofResource(instance, resource)), FormTextFromUtf8);
+    TObjectDescription description = ParseFormDescription(std::string(bytes, SizeofResource(instance, resource)));
 
     TFormBinder binder;
     Bind(binder);
@@ -135,8 +138,8 @@ void TForm::CreateParams(TCreateParams& params)
 
 void TForm::CreateWnd()
 {
-    HICON icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
-    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    HICON icon = LoadIconW(GetModuleHandleW(nullptr), kMainIcon);
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 }
 
 void TForm::Show()
@@ -148,7 +151,7 @@ void TForm::Show()
 void TForm::Close()
 {
     if (HandleAllocated())
-        PostMessageA(Handle(), WM_CLOSE, 0, 0);
+        PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }
 
 LRESULT TForm::DefaultButtonId()
@@ -224,7 +227,7 @@ bool TForm::PreTranslateMessage(const MSG& message)
         }
         return false;
     }
-    LRESULT wants = SendMessageA(message.hwnd, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&message));
+    LRESULT wants = SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&message));
     if (wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))
         return false;
     SelectNextControl(!backward);
@@ -267,8 +270,8 @@ void TForm::SelectNextControl(bool forward)
     }
     HWND target = cycle[index]->Handle();
     ::SetFocus(target);
-    if (SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
-        SendMessageA(target, EM_SETSEL, 0, -1);
+    if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+        SendMessageW(target, EM_SETSEL, 0, -1);
 }
 
 // --- TApplication -------------------------------------------------------------
@@ -289,8 +292,8 @@ HWND TApplication::Handle()
 {
     if (!handle_) {
         // Hidden for its whole life: it owns the main form and the exception display.
-        handle_ = CreateWindowExA(0, kApplicationClass, Title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 0,
-                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        handle_ = CreateWindowExW(0, kApplicationClass, text::Wide(Title).c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                  0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         if (!handle_)
             throw Exception("アプリケーションのウィンドウを作成できません (" + std::to_string(GetLastError()) + ")");
     }
@@ -311,7 +314,7 @@ void TApplication::Run()
     if (ShowMainForm)
         mainForm_->Show();
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         // Keys the form handles itself (Ctrl+Tab changes the page) run event
         // handlers here, outside any window procedure: what they throw is
         // shown like any handler's, and the loop goes on.
@@ -324,10 +327,10 @@ void TApplication::Run()
         }
         if (handled)
             continue;
-        if (mainForm_->HandleAllocated() && IsDialogMessageA(mainForm_->Handle(), &message))
+        if (mainForm_->HandleAllocated() && IsDialogMessageW(mainForm_->Handle(), &message))
             continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 }
 
@@ -341,7 +344,7 @@ void TApplication::ShowException(const Exception& exception)
     bool reenable = form && IsWindowEnabled(form);
     if (reenable)
         EnableWindow(form, FALSE);
-    MessageBoxA(Handle(), text.c_str(), Title.c_str(), MB_OK | MB_ICONSTOP);
+    MessageBoxW(Handle(), text::Wide(text).c_str(), text::Wide(Title).c_str(), MB_OK | MB_ICONSTOP);
     if (reenable) {
         EnableWindow(form, TRUE);
         SetActiveWindow(form);
@@ -364,14 +367,15 @@ void TApplication::HandleException()
 
 std::string TApplication::ExeName() const
 {
-    std::string path(MAX_PATH, '\0');
+    // A full buffer means the path was cut: grow until it fits.
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0)
             throw Exception("実行ファイルの場所を取得できません (" + std::to_string(GetLastError()) + ")");
         if (length < path.size()) {
             path.resize(length);
-            return path;
+            return text::FromWide(path);
         }
         path.resize(path.size() * 2);
     }

@@ -85,7 +85,7 @@ public:
     void ShowException(const Exception& exception);
     // Shows whatever is being thrown; call inside a catch block.
     void HandleException();
-    // Full path of the executable (ANSI).
+    // Full path of the executable.
     std::string ExeName() const;
     HWND Handle();
     TForm* MainForm() const { return mainForm_; }

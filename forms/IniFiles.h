@@ -1,5 +1,7 @@
 // Settings file access through the system's profile-string functions, which
-// read and write ordinary INI text ([SECTION] then key=value lines).
+// read and write ordinary INI text ([SECTION] then key=value lines). Names
+// and values are UTF-8 here; the file holds them in the system's ANSI code
+// page (IniFiles.cpp says why).
 #pragma once
 
 #include <string>

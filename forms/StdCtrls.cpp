@@ -20,7 +20,7 @@ bool TLabel::ReadProperty(const std::string& name, const TPropertyValue& value, 
 void TLabel::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
-    params.ClassName = "STATIC";
+    params.ClassName = WC_STATICW;
     // No label of ours has an access key, and a folder shown in the directory
     // label may well contain an ampersand.
     params.Style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
@@ -33,14 +33,14 @@ void TLabel::CreateWnd()
 
 void TLabel::FitText()
 {
-    std::string text = Text();
+    std::wstring text = WideText();
     if (!autoSize_ || text.empty())
         return;
     HWND window = Handle();
     HDC dc = GetDC(window);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0)));
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
     SIZE extent{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, old);
     ReleaseDC(window, dc);
     RECT client;
@@ -82,7 +82,7 @@ TEdit::TEdit()
 void TEdit::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
-    params.ClassName = "EDIT";
+    params.ClassName = WC_EDITW;
     params.Style |= ES_LEFT | ES_AUTOHSCROLL;
     params.ExStyle |= WS_EX_CLIENTEDGE;
 }
@@ -98,14 +98,14 @@ bool TCheckBox::Checked() const
 {
     if (!HandleAllocated())
         return checked_;
-    return SendMessageA(const_cast<TCheckBox*>(this)->Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return SendMessageW(const_cast<TCheckBox*>(this)->Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void TCheckBox::SetChecked(bool checked)
 {
     checked_ = checked;
     if (HandleAllocated())
-        SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 bool TCheckBox::ReadProperty(const std::string& name, const TPropertyValue& value, TReader& reader)
@@ -120,7 +120,7 @@ bool TCheckBox::ReadProperty(const std::string& name, const TPropertyValue& valu
 void TCheckBox::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
-    params.ClassName = "BUTTON";
+    params.ClassName = WC_BUTTONW;
     params.Style |= BS_AUTOCHECKBOX;
 }
 

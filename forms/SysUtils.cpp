@@ -1,19 +1,22 @@
 #include "SysUtils.h"
 
+#include "common/Utf8.h"
+
 #include <windows.h>
 
 std::string ExpandFileName(const std::string& fileName)
 {
-    std::string buffer(MAX_PATH, '\0');
+    std::wstring name = text::Wide(fileName);
+    std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        DWORD length = GetFullPathNameA(fileName.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        DWORD length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
         if (length == 0)
             return {};
         if (length < buffer.size()) {
             buffer.resize(length);
-            return buffer;
+            return text::FromWide(buffer);
         }
-        buffer.assign(length, '\0');  // too short: length is the size needed
+        buffer.assign(length, L'\0');  // too short: length is the size needed
     }
 }
 

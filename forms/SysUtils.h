@@ -31,5 +31,5 @@ public:
 std::string ExpandFileName(const std::string& fileName);
 
 // "ﾌｧｲﾙが見つかりません" for 2, "不正なﾌｧｲﾙ名です" for 3, "ﾌｧｲﾙへのｱｸｾｽが拒否されました" for 5,
-// "I/O ｴﾗｰ (N)" for any other code. Shift-JIS.
+// "I/O ｴﾗｰ (N)" for any other code.
 std::string InOutErrorText(unsigned long code);

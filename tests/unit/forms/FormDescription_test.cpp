@@ -4,9 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -18,38 +15,10 @@ namespace {
 using Kind = TPropertyValue::Kind;
 using Items = std::vector<std::string>;
 
-std::string Unchanged(const std::string& utf8)
-{
-    return utf8;
-}
-
-// What the program does on Windows, done with the C library: UTF-8 to code
-// page 932, refusing a character it lacks. Literals of this file are compiled
-// to the same code page, so they compare with the result byte for byte.
-std::string ToCp932(const std::string& utf8)
-{
-    iconv_t converter = iconv_open("CP932", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("no CP932 converter in the C library");
-    std::string in = utf8, out(utf8.size() * 2 + 1, '\0');
-    char* from = in.data();
-    char* to = out.data();
-    size_t fromLeft = in.size(), toLeft = out.size();
-    size_t done = iconv(converter, &from, &fromLeft, &to, &toLeft);
-    int error = errno;
-    iconv_close(converter);
-    // The C library reports a character the code page lacks as a bad input
-    // sequence; the descriptions of these tests are valid UTF-8.
-    if (done == static_cast<size_t>(-1))
-        throw Exception(error == EILSEQ ? "a character outside Shift-JIS" : "not UTF-8");
-    out.resize(out.size() - toLeft);
-    return out;
-}
-
-std::string ErrorOf(const std::string& description, const TTextConverter& convert = Unchanged)
+std::string ErrorOf(const std::string& description)
 {
     try {
-        ParseFormDescription(description, convert);
+        ParseFormDescription(description);
     } catch (const Exception& e) {
         return e.Message();
     }
@@ -93,7 +62,7 @@ TEST(FormDescription, TheMainFormParsesIntoItsControlsAndTexts)
     ASSERT_TRUE(file) << MAIN_FORM_PATH;
     std::stringstream text;
     text << file.rdbuf();
-    TObjectDescription form = ParseFormDescription(text.str(), ToCp932);
+    TObjectDescription form = ParseFormDescription(text.str());
 
     EXPECT_EQ(form.name, "FormMain");
     EXPECT_EQ(form.className, "TFormMain");
@@ -154,6 +123,9 @@ const ValueCase kValueCases[] = {
     {"'a = b // c'", Kind::Text, 0, "a = b // c", {}},
     {"'  設定  '", Kind::Text, 0, "  設定  ", {}},
     {"'c:\\windows\\'", Kind::Text, 0, "c:\\windows\\", {}},
+    // Characters code page 932 lacks, and the replacement character itself:
+    // a text comes out byte for byte as written.
+    {"'café 10〜20 1−2 😀 폴더 简 \uFFFD'", Kind::Text, 0, "café 10〜20 1−2 😀 폴더 简 \uFFFD", {}},
     {"bsDialog", Kind::Name, 0, "bsDialog", {}},
     {"TabSheet_Files", Kind::Name, 0, "TabSheet_Files", {}},
     {"True", Kind::Name, 0, "True", {}},
@@ -173,8 +145,7 @@ class FormValueTest : public ::testing::TestWithParam<ValueCase> {};
 TEST_P(FormValueTest, ReadsTheValueOfItsKind)
 {
     const ValueCase& c = GetParam();
-    TObjectDescription form =
-        ParseFormDescription(std::string("object F: TF\n  Property = ") + c.value + "  \nend\n", Unchanged);
+    TObjectDescription form = ParseFormDescription(std::string("object F: TF\n  Property = ") + c.value + "  \nend\n");
     ASSERT_EQ(form.properties.size(), 1u);
     const auto& [name, value] = form.properties[0];
     EXPECT_EQ(name, "Property");
@@ -217,6 +188,15 @@ const ErrorCase kErrorCases[] = {
     {"object F: TF\n  object B: TBitBtn\n  end\n", 3, "the form is not closed with end"},
     {"// only a comment\n\n", 2, "the form is not closed with end"},
     {"", 0, "the form is not closed with end"},
+    // A text must be UTF-8: Shift-JIS bytes (設定), a stray continuation
+    // byte, a sequence cut short, an overlong '/', a surrogate, a code point
+    // beyond U+10FFFF.
+    {"object F: TF\n  Caption = '\x90\xDD\x92\xE8'\nend\n", 2, "not UTF-8"},
+    {"object F: TF\n  Tag = 1\n  Caption = 'a\x80'\nend\n", 3, "not UTF-8"},
+    {"object F: TF\n  Caption = '\xE8\xA8'\nend\n", 2, "not UTF-8"},
+    {"object F: TF\n  Caption = '\xC0\xAF'\nend\n", 2, "not UTF-8"},
+    {"object F: TF\n  Caption = '\xED\xA0\x80'\nend\n", 2, "not UTF-8"},
+    {"object F: TF\n  Caption = '\xF4\x90\x80\x80'\nend\n", 2, "not UTF-8"},
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* out)
@@ -233,26 +213,6 @@ TEST_P(FormErrorTest, NamesTheLineAndWhatIsWrong)
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, FormErrorTest, ::testing::ValuesIn(kErrorCases));
-
-TEST(FormDescription, TextsGoThroughTheConverterOnceEachWithoutTheirQuotes)
-{
-    std::vector<std::string> seen;
-    auto recording = [&seen](const std::string& utf8) {
-        seen.push_back(utf8);
-        return "<" + utf8 + ">";
-    };
-    TObjectDescription form = ParseFormDescription(
-        "object F: TF\n  Caption = 'It''s'\n  Tag = 1\n  Kind = bkOK\n  Text = ''\nend\n", recording);
-    EXPECT_EQ(seen, (Items{"It's", ""}));
-    EXPECT_EQ(form.properties[0].second.text, "<It's>");
-    EXPECT_EQ(form.properties[3].second.text, "<>");
-}
-
-TEST(FormDescription, AFailedConversionIsAnErrorOfItsLine)
-{
-    std::string description = "object F: TF\n  Caption = 'ok'\n  // a comment\n  Hint = '\xE2\x82\xAC'\nend\n";
-    EXPECT_EQ(ErrorOf(description, ToCp932), ErrorAt(4, "a character outside Shift-JIS"));
-}
 
 TEST(FormDescription, NestingCommentsAndLineEndsAsWritten)
 {
@@ -272,7 +232,7 @@ TEST(FormDescription, NestingCommentsAndLineEndsAsWritten)
                               "  end\r\n"
                               "  Caption = 'x'\r\n"
                               "end\r\n";
-    TObjectDescription form = ParseFormDescription(description, Unchanged);
+    TObjectDescription form = ParseFormDescription(description);
     EXPECT_EQ(form.name, "F");
     EXPECT_EQ(form.line, 1);
     ASSERT_EQ(form.children.size(), 1u);
@@ -291,7 +251,7 @@ TEST(FormDescription, NestingCommentsAndLineEndsAsWritten)
 TEST(FormDescription, EachValueAnswersOnlyAsItsKind)
 {
     TObjectDescription form = ParseFormDescription(
-        "object F: TF\n  A = True\n  B = False\n  C = 1\n  D = 'True'\n  E = Yes\n  G = [True]\nend\n", Unchanged);
+        "object F: TF\n  A = True\n  B = False\n  C = 1\n  D = 'True'\n  E = Yes\n  G = [True]\nend\n");
     auto value = [&form](size_t i) -> const TPropertyValue& { return form.properties.at(i).second; };
     EXPECT_TRUE(value(0).AsBool());
     EXPECT_FALSE(value(1).AsBool());
