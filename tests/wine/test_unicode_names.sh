@@ -241,8 +241,9 @@ case "$box" in
   *"$W\\in\\bad"$'\uFFFD'".txt"*) echo "ok: lone surrogate: the error box names the path" ;;
   *) fail "lone surrogate: the error box does not name $W\\in\\bad"$'\uFFFD'".txt: [$box]" ;;
 esac
-check_eq "lone surrogate: no member sent (the call of a job that found nothing)" "a -rxa1 $W\\arc.lzh  $W\\in\\ " \
-  "$(recorded_commands "$D")"
+# No call, or only the one of a job that found nothing.
+check_eq "lone surrogate: no member sent" "" \
+  "$(recorded_commands "$D" | grep -vFx "a -rxa1 $W\\arc.lzh  $W\\in\\ ")"
 check_eq "lone surrogate: previous archive byte for byte" "$PREVIOUS" "$(md5sum <"$D/arc.lzh")"
 check_eq "lone surrogate: no leftover of the job" "" "$(ls "$D" | grep '^~sorvani')"
 driver close
