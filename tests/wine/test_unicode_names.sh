@@ -12,12 +12,16 @@
 # "not found".
 source "$(dirname "$0")/lib.sh"
 
-# fixture DIR: the names of the issue, each file with contents of its own.
+# The fixture: the names of the issue (😀.txt, 😀😀.txt and 한글.txt share
+# stand-ins), and a folder 폴더é of more (a subfolder among them).
+TOP_FILES=(café.txt cafe.txt 10〜20.txt 1−2.txt 😀.txt 😀😀.txt 한글.txt 简体.txt 表.txt ソ.txt)
+FOLDER_FILES=(폴더é/é.txt 폴더é/表.txt 폴더é/ソ.txt 폴더é/😀.txt 폴더é/sub한/〜.txt 폴더é/sub한/plain.txt)
+
+# fixture DIR: the fixture in DIR, each file with contents of its own.
 fixture() {
   local d=$1 path
   mkdir -p "$d/폴더é/sub한"
-  for path in café.txt cafe.txt 10〜20.txt 1−2.txt 😀.txt 😀😀.txt 한글.txt 简体.txt 表.txt ソ.txt \
-    폴더é/é.txt 폴더é/表.txt 폴더é/ソ.txt 폴더é/😀.txt 폴더é/sub한/〜.txt 폴더é/sub한/plain.txt; do
+  for path in "${TOP_FILES[@]}" "${FOLDER_FILES[@]}"; do
     printf 'contents of %s\r\n' "$path" >"$d/$path"
   done
 }
@@ -93,7 +97,7 @@ write_settings "$D" "$W\\arc.lzh" OFF
 start_program "$D"
 driver window || fail "no window"
 drops=()
-for name in café.txt cafe.txt 10〜20.txt 1−2.txt 😀.txt 😀😀.txt 한글.txt 简体.txt 表.txt ソ.txt 폴더é; do
+for name in "${TOP_FILES[@]}" 폴더é; do
   drops+=("$W\\in\\$name")
 done
 driver dropw "${drops[@]}"
@@ -136,7 +140,7 @@ fixture "$D/in"
 previous_archive "$D"
 write_settings "$D" "$W\\arc.lzh"
 args=()
-for name in café.txt cafe.txt 10〜20.txt 1−2.txt 😀.txt 😀😀.txt 한글.txt 简体.txt 表.txt ソ.txt 폴더é; do
+for name in "${TOP_FILES[@]}" 폴더é; do
   args+=("$W\\in\\$name")
 done
 check_eq "the wide command line holds the exact names" "$(printf '%s\n' "${args[@]}")" \
@@ -203,9 +207,8 @@ done
 set +f
 
 # Names 932 holds, 表 and ソ among them, a folder of them and ～ (U+FF5E, the
-# wave dash of 932, where 〜 U+301C is not): the same
-# ANSI call as before (Shift-JIS in the log, no UnlhaW) and no exact-name
-# headers in the archive.
+# wave dash of 932, where 〜 U+301C is not): the same ANSI call as before
+# (Shift-JIS in the log, no UnlhaW) and no exact-name headers in the archive.
 D=$(case_dir unicode_only_932)
 use_recorder "$D"
 W=$(winpath "$D")
