@@ -515,7 +515,7 @@ std::string NotFoundNotice(const std::vector<std::string>& notFound)
         return {};
     std::string text = "次のパスは見つからないため圧縮していません (" + std::to_string(notFound.size()) + " 件):";
     for (size_t i = 0; i < notFound.size() && i < kNotFoundShown; ++i)
-        text += "\r\n" + notFound[i];
+        text += "\r\n" + text::ForDisplay(notFound[i]);
     if (notFound.size() > kNotFoundShown)
         text += "\r\nほか " + std::to_string(notFound.size() - kNotFoundShown) + " 件";
     return text;

@@ -158,6 +158,9 @@ TEST(NotFoundNotice, NamesTheFirstFewAndCountsAll)
 {
     EXPECT_EQ(NotFoundNotice({}), "");
     EXPECT_EQ(NotFoundNotice({"C:\\a.txt"}), "次のパスは見つからないため圧縮していません (1 件):\r\nC:\\a.txt");
+    // A surrogate without its pair is shown as U+FFFD, as the messages say.
+    EXPECT_EQ(NotFoundNotice({"C:\\a\xED\xA0\x80.txt"}),
+              "次のパスは見つからないため圧縮していません (1 件):\r\nC:\\a\uFFFD.txt");
     std::vector<std::string> many;
     for (char c = 'a'; c <= 'h'; ++c)
         many.push_back(std::string("C:\\") + c);
