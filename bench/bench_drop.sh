@@ -10,6 +10,11 @@
 #   bash bench/bench_drop.sh many     the many-files series alone: 2,000,
 #                                     25,000 and 100,000 small text files in
 #                                     folders of 1,000, dropped as files
+#   bash bench/bench_drop.sh names    10,000 text files whose names code page
+#                                     932 lacks (stand-ins and exact names in
+#                                     the archive) against the same files
+#                                     under plain names, dropped as files
+#                                     and as their folder
 #
 # Data, cut from the corpus (CORPUS, default ../shared/corpus), lands under
 # build/bench-drop/data and is made once:
@@ -87,7 +92,23 @@ PY
 }
 
 echo "bench-drop: making the data under $DATA" >&2
-if [ "${1:-}" = large ] || [ "${1:-}" = many ]; then
+if [ "${1:-}" = names ]; then
+  make_text_files "$DATA/text_10k" 10000 8
+  # The same tree under names 932 lacks: folders d000 폴더é, files t000 café〜.txt.
+  if [ ! -f "$DATA/names_10k/.complete" ]; then
+    rm -rf "$DATA/names_10k"
+    mkdir -p "$DATA/names_10k"
+    for d in "$DATA/text_10k"/d*/; do
+      d=$(basename "$d")
+      mkdir -p "$DATA/names_10k/$d 폴더é"
+      for f in "$DATA/text_10k/$d"/*.txt; do
+        f=$(basename "$f" .txt)
+        cp "$DATA/text_10k/$d/$f.txt" "$DATA/names_10k/$d 폴더é/$f café〜.txt"
+      done
+    done
+    touch "$DATA/names_10k/.complete"
+  fi
+elif [ "${1:-}" = large ] || [ "${1:-}" = many ]; then
   if [ "${1:-}" = large ]; then make_files "$DATA/files100k" 3000 102400 7; fi
   make_text_files "$DATA/text_2k" 2000 5
   make_text_files "$DATA/text_25k" 25000 6
@@ -215,6 +236,26 @@ many_files() {
 
 if [ "${1:-}" = many ]; then
   many_files
+  exit 0
+fi
+
+# Names outside 932 cost the library a look at the archive's headers on
+# every call that adds one (its stand-in must differ from every name there):
+# this shows what that costs a drop of many files, against the same files
+# under plain names. The lists are UTF-8 (after a byte order mark), dropped as
+# the shell drops, in UTF-16.
+if [ "${1:-}" = names ]; then
+  wide_list() { printf '\xEF\xBB\xBF'; cat; }
+  paths_of_nested_files "$DATA/text_10k" | wide_list >"$WORK/lists/plain_10k.txt"
+  paths_of_nested_files "$DATA/names_10k" | wide_list >"$WORK/lists/names_10k.txt"
+  paths_of_folder "$DATA/text_10k" | wide_list >"$WORK/lists/plain_10k_folder.txt"
+  paths_of_folder "$DATA/names_10k" | wide_list >"$WORK/lists/names_10k_folder.txt"
+  echo "10,000 text files in folders of 1,000 (drop to end of process)"
+  for run in plain_10k names_10k plain_10k_folder names_10k_folder; do
+    read -r ms peak < <(run_sorvani "$run" "$WORK/lists/$run.txt")
+    members=$(bsdtar --options hdrcharset=CP932 -tf "$WORK/out/$run.lzh" | grep -c '\.txt$' || true)
+    printf '  %-17s %7d ms  peak %s MiB  (%d files in the archive)\n' "$run" "$ms" "$(mib "$peak")" "$members"
+  done
   exit 0
 fi
 

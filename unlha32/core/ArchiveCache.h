@@ -4,6 +4,8 @@
 // grows, so that with appending in place a batch costs in proportion to the
 // batch. The members themselves are not kept: only a call that replaces one
 // needs them, and it rewrites the whole archive anyway, so it reads them.
+// A call that adds names 932 lacks needs the 932 names in use, kept as hashes
+// from the first such call on.
 //
 // An entry is trusted only while the archive's size, last-write time and
 // identity (volume and file number) are all still what the call that wrote
@@ -15,6 +17,7 @@
 #include "CodePage.h"
 #include "FileSystem.h"
 #include "MemberKeySet.h"
+#include "StoredNames.h"
 
 #include <optional>
 #include <string>
@@ -26,6 +29,9 @@ struct KnownArchive {
     FileStamp stamp;
     MemberKeySet keys;  // MemberKey of every member
     uint64_t endMarkerAt = 0;
+    // The 932 names in use, once a call has added a name 932 lacks (only
+    // then does a call need them); kept up to date by the calls after it.
+    std::optional<NamesInUse> names;
 };
 
 namespace archive_cache {

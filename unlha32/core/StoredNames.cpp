@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <string>
 
 namespace lha {
@@ -20,37 +19,6 @@ std::string WithSuffix(const std::string& base, unsigned n)
         dot = base.size();
     return base.substr(0, dot) + "~" + std::to_string(n) + base.substr(dot);
 }
-
-// The 932 names in use, each under the exact path of the folder that holds
-// it. Stand-ins of folders are one to one with exact folders, so a name is
-// unique within its 932 folder when it is unique within its exact folder.
-class NamesInUse {
-public:
-    static std::string Key(const std::vector<std::string>& exact, size_t i, std::string_view name)
-    {
-        std::vector<std::string> parts(exact.begin(), exact.begin() + static_cast<ptrdiff_t>(i));
-        parts.emplace_back(name);
-        return FoldCase(kUtf8, JoinComponents(parts));
-    }
-
-    void Take(const std::string& key) { taken_.insert(key); }
-    bool Taken(const std::string& key) const { return taken_.contains(key); }
-
-    // The stand-in a folder already has, by its exact path up to component i.
-    const std::string* FolderStandIn(const std::vector<std::string>& exact, size_t i) const
-    {
-        auto it = folders_.find(Key(exact, i, exact[i]));
-        return it == folders_.end() ? nullptr : &it->second;
-    }
-    void SetFolderStandIn(const std::vector<std::string>& exact, size_t i, const std::string& ansi)
-    {
-        folders_.emplace(Key(exact, i, exact[i]), ansi);
-    }
-
-private:
-    std::set<std::string> taken_;
-    std::map<std::string, std::string> folders_;  // 932 bytes of the folder's own component
-};
 
 }  // namespace
 
@@ -74,29 +42,44 @@ void NameInCp932(const Cp932Converter& cp932, NewMember& m)
     }
 }
 
-void MakeStandInsUnique(const Cp932Converter& cp932, const std::vector<const ArchivedMember*>& kept,
-                        std::vector<NewMember>& added)
+std::string NamesInUse::Key(const std::vector<std::string>& exact, size_t i, std::string_view name)
 {
-    if (std::ranges::none_of(added, &NewMember::HasStandIn))
-        return;
+    std::vector<std::string> parts(exact.begin(), exact.begin() + static_cast<ptrdiff_t>(i));
+    parts.emplace_back(name);
+    return FoldCase(kUtf8, JoinComponents(parts));
+}
 
-    NamesInUse inUse;
-    for (const ArchivedMember* old : kept) {
-        std::vector<std::string> exact = SplitIntoComponents(kUtf8, old->path);
-        // Without exact names in the header, the 932 names are the exact
-        // ones; with them, each 932 component is known as stored.
-        bool both = old->ansi.size() == exact.size();
-        for (size_t i = 0; i < exact.size(); ++i) {
-            if (!both) {
-                inUse.Take(NamesInUse::Key(exact, i, exact[i]));
-                continue;
-            }
-            inUse.Take(NamesInUse::Key(exact, i, DecodeCp932(cp932, old->ansi[i])));
-            bool folder = i + 1 < exact.size() || old->isFolder;
-            if (folder && !inUse.FolderStandIn(exact, i))
-                inUse.SetFolderStandIn(exact, i, old->ansi[i]);
+const std::string* NamesInUse::FolderStandIn(const std::vector<std::string>& exact, size_t i) const
+{
+    auto it = folders_.find(Key(exact, i, exact[i]));
+    return it == folders_.end() ? nullptr : &it->second;
+}
+
+void NamesInUse::SetFolderStandIn(const std::vector<std::string>& exact, size_t i, const std::string& ansi)
+{
+    folders_.emplace(Key(exact, i, exact[i]), ansi);
+}
+
+void NamesInUse::AddArchived(const Cp932Converter& cp932, const ArchivedMember& m)
+{
+    std::vector<std::string> exact = SplitIntoComponents(kUtf8, m.path);
+    // Without exact names in the header, the 932 names are the exact ones;
+    // with them, each 932 component is known as stored.
+    bool both = m.ansi.size() == exact.size();
+    for (size_t i = 0; i < exact.size(); ++i) {
+        if (!both) {
+            Take(Key(exact, i, exact[i]));
+            continue;
         }
+        Take(Key(exact, i, DecodeCp932(cp932, m.ansi[i])));
+        bool folder = i + 1 < exact.size() || m.isFolder;
+        if (folder && !FolderStandIn(exact, i))
+            SetFolderStandIn(exact, i, m.ansi[i]);
     }
+}
+
+void MakeStandInsUnique(const Cp932Converter& cp932, NamesInUse& inUse, std::vector<NewMember>& added)
+{
     for (const NewMember& m : added)
         for (size_t i = 0; i < m.stored.size(); ++i)
             if (!m.standIn[i])

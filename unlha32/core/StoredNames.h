@@ -12,7 +12,9 @@
 #include "ArchiveReader.h"
 #include "Collector.h"
 #include "Cp932.h"
+#include "MemberKeySet.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +28,35 @@ std::string Cp932OrStandIn(const Cp932Converter& cp932, std::string_view utf8, b
 // which are stand-ins.
 void NameInCp932(const Cp932Converter& cp932, NewMember& m);
 
+// The 932 names an archive's members take, each under the exact path of the
+// folder that holds it, and the stand-in each exact folder has. Stand-ins of
+// folders are one to one with exact folders, so a name is unique within its
+// 932 folder when it is unique within its exact folder.
+//
+// The archive cache keeps this between the calls of a drop, so that a call
+// which adds names 932 lacks costs in proportion to its own members, not to
+// the archive's. So the names are kept as 64-bit hashes: two that meet make a
+// name look taken, which only moves a stand-in on to its next suffix.
+class NamesInUse {
+public:
+    // Every name of a member the archive keeps, as its headers give them.
+    void AddArchived(const Cp932Converter& cp932, const ArchivedMember& m);
+
+    static std::string Key(const std::vector<std::string>& exact, size_t i, std::string_view name);
+    void Take(const std::string& key) { taken_.Add(key); }
+    bool Taken(const std::string& key) const { return taken_.MayHold(key); }
+    // The stand-in a folder already has, by its exact path up to component i.
+    const std::string* FolderStandIn(const std::vector<std::string>& exact, size_t i) const;
+    void SetFolderStandIn(const std::vector<std::string>& exact, size_t i, const std::string& ansi);
+
+private:
+    MemberKeySet taken_;
+    std::map<std::string, std::string> folders_;  // 932 bytes of the folder's own component
+};
+
 // Makes the stand-ins of the added members unique, case-insensitively, among
-// the 932 names of every member the archive will hold: the kept ones and the
-// added ones. Costs nothing when no added member needs a stand-in.
-void MakeStandInsUnique(const Cp932Converter& cp932, const std::vector<const ArchivedMember*>& kept,
-                        std::vector<NewMember>& added);
+// the names in inUse (the members the archive keeps) and the added members'
+// own, and records the added members' names in inUse.
+void MakeStandInsUnique(const Cp932Converter& cp932, NamesInUse& inUse, std::vector<NewMember>& added);
 
 }  // namespace lha

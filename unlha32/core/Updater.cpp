@@ -31,6 +31,8 @@ struct OldArchive {
     std::vector<ArchivedMember> members;
     MemberKeySet keys;
     uint64_t endMarkerAt = 0;
+    // The 932 names of every member, when the cache had them.
+    std::optional<NamesInUse> names;
     // Taken while the archive is held: the stamp of the file read.
     FileStamp stamp;
     bool stamped = false;
@@ -104,6 +106,7 @@ Status OpenExisting(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp
         if (known && EndMarkerAt(*old.reader, known->endMarkerAt)) {
             old.keys = std::move(known->keys);
             old.endMarkerAt = known->endMarkerAt;
+            old.names = std::move(known->names);
             old.known = true;
             return {};
         }
@@ -115,11 +118,13 @@ Status OpenExisting(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp
 // marker lies, worked out from what was written where, without reading it
 // again: kept holds the names of the members before start, which the call
 // left alone. Empty when the positions do not add up.
-std::optional<KnownArchive> Layout(const CodePage& cp, MemberKeySet kept, uint64_t start,
-                                   const std::vector<WriteStep>& steps, const std::vector<WrittenMember>& written)
+std::optional<KnownArchive> Layout(const CodePage& cp, MemberKeySet kept, std::optional<NamesInUse> names,
+                                   uint64_t start, const std::vector<WriteStep>& steps,
+                                   const std::vector<WrittenMember>& written)
 {
     KnownArchive known;
     known.keys = std::move(kept);
+    known.names = std::move(names);
     uint64_t pos = start;
     size_t next = 0;
     for (const WriteStep& step : steps) {
@@ -156,24 +161,31 @@ Status Write(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, co
     std::map<std::string, size_t> fresh;
     for (size_t i = 0; i < newMembers.size(); ++i)
         fresh.emplace(MemberKey(cp, JoinComponents(newMembers[i].stored)), i);
-    // Stand-ins must differ from every name the archive keeps, which only
-    // its headers tell: a call that adds a name 932 lacks reads them all.
-    if (std::ranges::any_of(newMembers, &NewMember::HasStandIn)) {
-        if (old.Exists() && !old.scanned)
-            if (Status s = Scan(cp, cp932, archivePath, old); !s.Ok())
-                return s;
-        std::vector<const ArchivedMember*> staying;
-        for (const ArchivedMember& m : old.members)
-            if (!fresh.contains(MemberKey(cp, m.path)))
-                staying.push_back(&m);
-        MakeStandInsUnique(cp932, staying, newMembers);
-    }
-
     // The archive's keys say whether a new member may replace an old one,
     // so that a call which only adds costs in proportion to its own members,
     // however large the archive has grown; only a rewrite looks at the old
     // members one by one.
     bool mayReplace = std::any_of(fresh.begin(), fresh.end(), [&](const auto& f) { return old.keys.MayHold(f.first); });
+
+    // Stand-ins must differ from every name the archive keeps. The first call
+    // that adds a name 932 lacks reads them from the headers; from then on the
+    // cache carries them, and each call of the drop adds its own, unless it
+    // replaces a member, which reads the headers anyway.
+    std::optional<NamesInUse> names;
+    if (old.names || std::ranges::any_of(newMembers, &NewMember::HasStandIn)) {
+        if (old.names && !mayReplace) {
+            names = std::move(old.names);
+        } else {
+            if (old.Exists() && !old.scanned)
+                if (Status s = Scan(cp, cp932, archivePath, old); !s.Ok())
+                    return s;
+            names.emplace();
+            for (const ArchivedMember& m : old.members)
+                if (!fresh.contains(MemberKey(cp, m.path)))
+                    names->AddArchived(cp932, m);
+        }
+        MakeStandInsUnique(cp932, *names, newMembers);
+    }
 
     // Appending writes exactly the bytes a rewrite would put after the kept
     // members, so it is taken whenever it can be: nothing replaced, an
@@ -241,7 +253,7 @@ Status Write(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, co
     if (s = target->Seal(); !s.Ok())
         return s;
     std::optional<KnownArchive> known =
-        Layout(cp, append ? std::move(old.keys) : MemberKeySet(), start, steps, writer.Written());
+        Layout(cp, append ? std::move(old.keys) : MemberKeySet(), std::move(names), start, steps, writer.Written());
     // Windows cannot rename over a file that is still open.
     old.Release();
     if (s = target->Commit(); !s.Ok())
@@ -289,7 +301,7 @@ Status RunAdd(FileSystem& fs, const Cp932Converter& cp932, const Command& comman
             // Nothing was written: what is known of the archive still holds.
             if (old.stamped)
                 archive_cache::Remember(archive_cache::Key(cp, archivePath),
-                                        {old.stamp, std::move(old.keys), old.endMarkerAt});
+                                        {old.stamp, std::move(old.keys), old.endMarkerAt, std::move(old.names)});
             return s;
         }
     }

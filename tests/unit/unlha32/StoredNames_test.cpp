@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using lha::Code;
@@ -186,3 +188,42 @@ TEST_F(StoredNamesTest, ANameUtf16CannotCarryFailsTheCallNamingTheFile)
 }
 
 }  // namespace
+
+// A drop sends its files in many calls. After the first call that adds a
+// name 932 lacks, the cache carries the names in use, so that a call costs
+// in proportion to its own members; the archive must be the one the calls
+// make when each reads the headers instead.
+TEST_F(StoredNamesTest, CallsOfADropGiveTheSameArchiveWithTheCacheAsWithout)
+{
+    const std::string folder = "C:\\Work\\" + kFolder;
+    fs.AddFolder(folder);
+    std::vector<std::string> batches;
+    for (int i = 0; i < 6; ++i) {
+        std::string batch;
+        for (const std::string& name : {kCafe, kCafeGrave, std::string("caf_.txt"), U8(u8"CAFÉ~2.txt")}) {
+            std::string member = kFolder + "\\" + std::to_string(i % 3) + name;
+            fs.AddFile("C:\\Work\\" + member, member);
+            batch += (batch.empty() ? "" : " ") + member;
+        }
+        batches.push_back(batch);
+    }
+    auto archiveOf = [&](bool forget) {
+        fs.Remove(kArchive);
+        lha::archive_cache::ForgetAll();
+        for (const std::string& batch : batches) {
+            if (forget)
+                lha::archive_cache::ForgetAll();
+            lha::Status s = Run(batch);
+            EXPECT_TRUE(s.Ok()) << s.message;
+        }
+        return fs.Find(kArchive)->data;
+    };
+    const auto cached = archiveOf(false);
+    EXPECT_EQ(cached, archiveOf(true));
+    // Every member kept, each stand-in path once.
+    std::set<std::string> standIns;
+    for (const Listed& l : ListArchive(cached))
+        standIns.insert(Text(l.folderField) + Text(l.nameField));
+    EXPECT_EQ(ListArchive(cached).size(), standIns.size());
+    EXPECT_EQ(12u, standIns.size());  // 3 x 4 files: the later batches replace them
+}

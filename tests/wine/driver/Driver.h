@@ -59,6 +59,8 @@ std::vector<std::wstring> WideArgs();
 HWND FindProgramWindow(DWORD timeoutMs);
 // Drops ANSI (Shift-JIS) paths on the program's window as the shell does.
 int DropOnProgram(const std::vector<std::string>& paths);
+// The same with a Unicode block, as the shell drops.
+int DropWideOnProgram(const std::vector<std::wstring>& paths);
 // The file list's items (raw Shift-JIS), read across processes; false after a
 // line on stderr when there is no list to read.
 bool ReadProgramList(std::vector<std::string>& items);

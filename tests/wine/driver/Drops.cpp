@@ -73,3 +73,8 @@ int DropOnProgram(const std::vector<std::string>& paths)
 {
     return Drop<char>(paths, false);
 }
+
+int DropWideOnProgram(const std::vector<std::wstring>& paths)
+{
+    return Drop<wchar_t>(paths, true);
+}

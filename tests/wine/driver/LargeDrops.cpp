@@ -1,5 +1,6 @@
 // Drops too large for a command line (about 32,000 characters), given as a
-// file of paths, one per line (Shift-JIS):
+// file of paths, one per line (Shift-JIS, dropped as an ANSI block; or UTF-8
+// after a byte order mark, dropped as a Unicode block as the shell drops):
 //   drop-file FILE [wait [TIMEOUT_MS]]
 //       drops the paths; with wait, also waits until the program has ended
 //       (AUTO_EXIT "ON") and prints "ms=N", the time from the drop to the end.
@@ -34,15 +35,33 @@ bool ReadPaths(const std::string& file, std::vector<std::string>& paths)
     return true;
 }
 
+// Paths of a file that starts with a UTF-8 byte order mark, in UTF-16.
+bool WidePaths(std::vector<std::string>& paths, std::vector<std::wstring>& wide)
+{
+    if (paths.empty() || !paths[0].starts_with("\xEF\xBB\xBF"))
+        return false;
+    paths[0].erase(0, 3);
+    for (const std::string& path : paths) {
+        int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+        std::wstring w(static_cast<size_t>(n), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), w.data(), n);
+        wide.push_back(std::move(w));
+    }
+    return true;
+}
+
 int DropFileCommand(const DriverArgs& args)
 {
     std::vector<std::string> paths;
     if (args.empty() || !ReadPaths(args[0], paths) || paths.empty())
         return Fail("drop-file needs a file of paths");
+    std::vector<std::wstring> widePaths;
+    const bool wide = WidePaths(paths, widePaths);
+    auto dropAll = [&] { return wide ? DropWideOnProgram(widePaths) : DropOnProgram(paths); };
     bool wait = args.size() > 1 && args[1] == "wait";
     if (!wait) {
         std::printf("tick=%llu\n", static_cast<unsigned long long>(GetTickCount64()));
-        return DropOnProgram(paths);
+        return dropAll();
     }
 
     HWND form = FindProgramWindow(30000);
@@ -55,7 +74,7 @@ int DropFileCommand(const DriverArgs& args)
         return Fail("cannot open the program's process");
     ULONGLONG start = GetTickCount64();
     std::printf("tick=%llu\n", static_cast<unsigned long long>(start));
-    int rc = DropOnProgram(paths);
+    int rc = dropAll();
     if (rc == 0) {
         if (WaitForSingleObject(process, TimeoutFrom(args, 2, 600000)) != WAIT_OBJECT_0)
             rc = Fail("the program did not end after the drop");
