@@ -14,31 +14,14 @@
 //                 shows that a name reached a Windows program exactly
 #include "Driver.h"
 
+#include "unlha32/core/Unicode.h"
+
 #include <shellapi.h>
 
 #include <cstdio>
 #include <cwchar>
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool IsHigh(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -97,14 +80,14 @@ std::string Utf8(const std::wstring& text)
     for (size_t i = 0; i < text.size(); ++i) {
         wchar_t c = text[i];
         if (IsHigh(c) && i + 1 < text.size() && IsLow(text[i + 1])) {
-            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            lha::AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else if (IsHigh(c) || IsLow(c)) {
             char escaped[16];
             std::snprintf(escaped, sizeof escaped, "<U+%04X>", static_cast<unsigned>(c));
             out += escaped;
         } else {
-            AppendUtf8(out, c);
+            lha::AppendUtf8(out, c);
         }
     }
     return out;
