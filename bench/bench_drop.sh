@@ -13,8 +13,9 @@
 #   bash bench/bench_drop.sh names    10,000 text files whose names code page
 #                                     932 lacks (stand-ins and exact names in
 #                                     the archive) against the same files
-#                                     under plain names, dropped as files
-#                                     and as their folder
+#                                     under plain names (short, and as long
+#                                     as the others), dropped as files and
+#                                     as their folder
 #
 # Data, cut from the corpus (CORPUS, default ../shared/corpus), lands under
 # build/bench-drop/data and is made once:
@@ -107,6 +108,22 @@ if [ "${1:-}" = names ]; then
       done
     done
     touch "$DATA/names_10k/.complete"
+  fi
+  # And under plain names exactly as long in code page 932 ("d000 folder",
+  # "t000 cafe-ww.txt"): the commands hold as few members as the names', so
+  # this tells what the names cost from what their length costs.
+  if [ ! -f "$DATA/long_10k/.complete" ]; then
+    rm -rf "$DATA/long_10k"
+    mkdir -p "$DATA/long_10k"
+    for d in "$DATA/text_10k"/d*/; do
+      d=$(basename "$d")
+      mkdir -p "$DATA/long_10k/$d folder"
+      for f in "$DATA/text_10k/$d"/*.txt; do
+        f=$(basename "$f" .txt)
+        cp "$DATA/text_10k/$d/$f.txt" "$DATA/long_10k/$d folder/$f cafe-ww.txt"
+      done
+    done
+    touch "$DATA/long_10k/.complete"
   fi
 elif [ "${1:-}" = large ] || [ "${1:-}" = many ]; then
   if [ "${1:-}" = large ]; then make_files "$DATA/files100k" 3000 102400 7; fi
@@ -239,19 +256,21 @@ if [ "${1:-}" = many ]; then
   exit 0
 fi
 
-# Names outside 932 cost the library a look at the archive's headers on
-# every call that adds one (its stand-in must differ from every name there):
-# this shows what that costs a drop of many files, against the same files
-# under plain names. The lists are UTF-8 (after a byte order mark), dropped as
-# the shell drops, in UTF-16.
+# Names outside 932 go through the wide entry, get stand-ins unique in the
+# archive and exact names beside them: this shows what that costs a drop of
+# many files, against the same files under short plain names and under plain
+# names of the same length in code page 932 (a command holds 260 bytes, so
+# longer names mean more calls). The lists are UTF-8 (after a byte order
+# mark), dropped as the shell drops, in UTF-16.
 if [ "${1:-}" = names ]; then
   wide_list() { printf '\xEF\xBB\xBF'; cat; }
   paths_of_nested_files "$DATA/text_10k" | wide_list >"$WORK/lists/plain_10k.txt"
   paths_of_nested_files "$DATA/names_10k" | wide_list >"$WORK/lists/names_10k.txt"
+  paths_of_nested_files "$DATA/long_10k" | wide_list >"$WORK/lists/long_10k.txt"
   paths_of_folder "$DATA/text_10k" | wide_list >"$WORK/lists/plain_10k_folder.txt"
   paths_of_folder "$DATA/names_10k" | wide_list >"$WORK/lists/names_10k_folder.txt"
   echo "10,000 text files in folders of 1,000 (drop to end of process)"
-  for run in plain_10k names_10k plain_10k_folder names_10k_folder; do
+  for run in plain_10k long_10k names_10k plain_10k_folder names_10k_folder; do
     read -r ms peak < <(run_sorvani "$run" "$WORK/lists/$run.txt")
     members=$(bsdtar --options hdrcharset=CP932 -tf "$WORK/out/$run.lzh" | grep -c '\.txt$' || true)
     printf '  %-17s %7d ms  peak %s MiB  (%d files in the archive)\n' "$run" "$ms" "$(mib "$peak")" "$members"
