@@ -3,6 +3,24 @@
 #include "common/Utf8.h"
 
 #include <algorithm>
+#include <optional>
+
+namespace {
+
+// The path being packed: exactly when the library gives it in UTF-16, else
+// from its ANSI form; nothing when the report names none.
+std::optional<std::string> MemberName(const UNLHA_PROGRESS& progress)
+{
+#ifdef _WIN32
+    if (progress.memberW)
+        return text::FromWide(progress.memberW);
+#endif
+    if (progress.member)
+        return text::SystemAnsiCodePage().ToUtf8(progress.member);
+    return std::nullopt;
+}
+
+}  // namespace
 
 void JobProgress::SetTotal(JobCounts total)
 {
@@ -29,6 +47,7 @@ void JobProgress::EndCall()
 
 int JobProgress::Report(const UNLHA_PROGRESS& progress)
 {
+    std::optional<std::string> member = MemberName(progress);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // The library counts this call's bytes with the old members it copies
@@ -43,13 +62,8 @@ int JobProgress::Report(const UNLHA_PROGRESS& progress)
         }
         done_.members =
             std::max(done_.members, before_.members + std::min<uint64_t>(progress.filesDone, call_.members));
-#ifdef _WIN32
-        if (progress.memberW)
-            member_ = text::FromWide(progress.memberW);
-        else
-#endif
-            if (progress.member)
-            member_ = text::SystemAnsiCodePage().ToUtf8(progress.member);
+        if (member)
+            member_ = std::move(*member);
     }
     return cancelled_ ? 1 : 0;
 }

@@ -92,39 +92,32 @@ PY
   touch "$1/.complete"
 }
 
+renamed_tree() { # renamed_tree FROM TO FOLDER_SUFFIX FILE_SUFFIX: a copy of a text tree
+  [ -f "$2/.complete" ] && return 0
+  rm -rf "$2"
+  mkdir -p "$2"
+  local d f
+  for d in "$1"/d*/; do
+    d=$(basename "$d")
+    mkdir -p "$2/$d$3"
+    for f in "$1/$d"/*.txt; do
+      f=$(basename "$f" .txt)
+      cp "$1/$d/$f.txt" "$2/$d$3/$f$4.txt"
+    done
+  done
+  touch "$2/.complete"
+}
+
 echo "bench-drop: making the data under $DATA" >&2
 if [ "${1:-}" = names ]; then
   make_text_files "$DATA/text_10k" 10000 8
-  # The same tree under names 932 lacks: folders d000 폴더é, files t000 café〜.txt.
-  if [ ! -f "$DATA/names_10k/.complete" ]; then
-    rm -rf "$DATA/names_10k"
-    mkdir -p "$DATA/names_10k"
-    for d in "$DATA/text_10k"/d*/; do
-      d=$(basename "$d")
-      mkdir -p "$DATA/names_10k/$d 폴더é"
-      for f in "$DATA/text_10k/$d"/*.txt; do
-        f=$(basename "$f" .txt)
-        cp "$DATA/text_10k/$d/$f.txt" "$DATA/names_10k/$d 폴더é/$f café〜.txt"
-      done
-    done
-    touch "$DATA/names_10k/.complete"
-  fi
-  # And under plain names exactly as long in code page 932 ("d000 folder",
-  # "t000 cafe-ww.txt"): the commands hold as few members as the names', so
-  # this tells what the names cost from what their length costs.
-  if [ ! -f "$DATA/long_10k/.complete" ]; then
-    rm -rf "$DATA/long_10k"
-    mkdir -p "$DATA/long_10k"
-    for d in "$DATA/text_10k"/d*/; do
-      d=$(basename "$d")
-      mkdir -p "$DATA/long_10k/$d folder"
-      for f in "$DATA/text_10k/$d"/*.txt; do
-        f=$(basename "$f" .txt)
-        cp "$DATA/text_10k/$d/$f.txt" "$DATA/long_10k/$d folder/$f cafe-ww.txt"
-      done
-    done
-    touch "$DATA/long_10k/.complete"
-  fi
+  # The same tree under names 932 lacks (folders d000 폴더é, files t000
+  # café〜.txt), and under plain names exactly as long in code page 932
+  # (d000 folder, t000 cafe-ww.txt): the commands then hold as few members
+  # as the names', so the second tells what the names cost from what their
+  # length costs.
+  renamed_tree "$DATA/text_10k" "$DATA/names_10k" " 폴더é" " café〜"
+  renamed_tree "$DATA/text_10k" "$DATA/long_10k" " folder" " cafe-ww"
 elif [ "${1:-}" = large ] || [ "${1:-}" = many ]; then
   if [ "${1:-}" = large ]; then make_files "$DATA/files100k" 3000 102400 7; fi
   make_text_files "$DATA/text_2k" 2000 5

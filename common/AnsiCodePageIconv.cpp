@@ -1,6 +1,7 @@
-// The ANSI code page of a Japanese system, 932, for the native build (the unit tests): glibc's iconv "CP932",
-// which follows Windows' table; the round trip rejects the characters it maps
-// one way only, as Windows' own conversion does with best fit turned off.
+// The ANSI code page of a Japanese system, 932, for the native build (the
+// unit tests): glibc's iconv "CP932", which follows Windows' table; the round
+// trip rejects the characters it maps one way only, as Windows' own
+// conversion does with best fit turned off.
 #include "common/Utf8.h"
 
 #include <iconv.h>

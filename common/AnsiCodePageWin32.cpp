@@ -41,7 +41,7 @@ public:
             return std::string(ansi.size(), '?');
         std::u16string utf16(static_cast<size_t>(size), u'\0');
         MultiByteToWideChar(kCodePage, 0, ansi.data(), length, reinterpret_cast<wchar_t*>(utf16.data()), size);
-        return text::ToUtf8(utf16).text;
+        return text::ToUtf8(utf16);
     }
 };
 

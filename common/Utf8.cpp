@@ -65,6 +65,12 @@ bool IsLoneSurrogateAt(std::string_view text, size_t i)
 
 }  // namespace
 
+bool IsUtf8(std::string_view text)
+{
+    std::u16string utf16;
+    return lha::Utf8ToUtf16(text, utf16);
+}
+
 bool HoldsLoneSurrogate(std::string_view text)
 {
     for (size_t i = text.find('\xED'); i != std::string_view::npos; i = text.find('\xED', i + 1))
@@ -115,20 +121,19 @@ size_t Cp932Length(std::string_view utf8)
     return bytes;
 }
 
-Utf8Text ToUtf8(std::u16string_view utf16)
+std::string ToUtf8(std::u16string_view utf16)
 {
-    Utf8Text result;
-    result.text.reserve(utf16.size());
+    std::string result;
+    result.reserve(utf16.size());
     for (size_t i = 0; i < utf16.size(); ++i) {
         char16_t u = utf16[i];
         if (IsHighSurrogate(u) && i + 1 < utf16.size() && IsLowSurrogate(utf16[i + 1])) {
-            AppendUtf8(result.text, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+            AppendUtf8(result, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
             ++i;
         } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
-            AppendUtf8(result.text, u);  // the generalized form: three bytes, ED A0 to ED BF
-            result.valid = false;
+            AppendUtf8(result, u);  // the generalized form: three bytes, ED A0 to ED BF
         } else {
-            AppendUtf8(result.text, u);
+            AppendUtf8(result, u);
         }
     }
     return result;

@@ -17,19 +17,19 @@
 
 namespace text {
 
-struct Utf8Text {
-    std::string text;
-    // False when the UTF-16 held an unpaired surrogate (kept in text in the
-    // generalized form).
-    bool valid = true;
-};
-
-Utf8Text ToUtf8(std::u16string_view utf16);
+// An unpaired surrogate is kept in the generalized form (HoldsLoneSurrogate
+// tells).
+std::string ToUtf8(std::u16string_view utf16);
 
 // A byte that is no part of a valid sequence becomes U+FFFD; text the
 // program made from UTF-16 has none, and a surrogate kept by ToUtf8 comes
 // back as that surrogate.
 std::u16string ToUtf16(std::string_view utf8);
+
+// Strict UTF-8: false for a byte outside a sequence, a cut or overlong
+// sequence, a surrogate (the generalized form included) or a code point
+// beyond U+10FFFF.
+bool IsUtf8(std::string_view text);
 
 // True when the text holds a surrogate without its pair (kept by ToUtf8),
 // which no archive name and no UTF-8 outside the program can carry.
@@ -57,7 +57,7 @@ inline std::wstring Wide(std::string_view utf8)
 
 inline std::string FromWide(std::wstring_view wide)
 {
-    return ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size())).text;
+    return ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 #endif
 

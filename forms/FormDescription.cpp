@@ -17,14 +17,6 @@ std::string Trim(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-// Strict: a byte outside a sequence, a cut or overlong sequence, a surrogate
-// or a code point beyond U+10FFFF all come back changed or flagged.
-bool IsUtf8(std::string_view text)
-{
-    text::Utf8Text back = text::ToUtf8(text::ToUtf16(text));
-    return back.valid && back.text == text;
-}
-
 TPropertyValue ParseValue(const std::string& text, int line)
 {
     TPropertyValue value;
@@ -48,7 +40,7 @@ TPropertyValue ParseValue(const std::string& text, int line)
         }
         if (i + 1 != text.size())
             ThrowDescriptionError(line, "something after a text");
-        if (!IsUtf8(value.text))
+        if (!text::IsUtf8(value.text))
             ThrowDescriptionError(line, "not UTF-8");
     } else if (text[0] == '[') {
         value.kind = TPropertyValue::Kind::Set;

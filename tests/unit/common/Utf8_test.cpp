@@ -17,9 +17,9 @@ TEST(Utf8, RoundTripsEveryPlane)
 {
     for (std::string s : {U8(u8"plain.txt"), U8(u8"café.txt"), U8(u8"10〜20.txt"), U8(u8"폴더é\\简"),
                           U8(u8"😀.txt"), U8(u8"表ソ")}) {
-        Utf8Text back = ToUtf8(ToUtf16(s));
-        EXPECT_TRUE(back.valid) << s;
-        EXPECT_EQ(back.text, s);
+        std::string back = ToUtf8(ToUtf16(s));
+        EXPECT_FALSE(HoldsLoneSurrogate(back)) << s;
+        EXPECT_EQ(back, s);
     }
     EXPECT_EQ(ToUtf16(U8(u8"\U0001F600")), std::u16string({0xD83D, 0xDE00}));
 }
@@ -31,12 +31,12 @@ TEST(Utf8, AnUnpairedSurrogateIsFlaggedAndComesBackExactly)
 {
     for (std::u16string bad : {std::u16string{u'a', 0xD800, u'b'}, std::u16string{u'a', 0xDC00},
                                std::u16string{0xDBFF}, std::u16string{0xDE00, 0xD83D}}) {
-        Utf8Text text = ToUtf8(bad);
-        EXPECT_FALSE(text.valid);
-        EXPECT_EQ(ToUtf16(text.text), bad);
-        EXPECT_EQ(text.text.find(U8(u8"\uFFFD")), std::string::npos);
+        std::string text = ToUtf8(bad);
+        EXPECT_TRUE(HoldsLoneSurrogate(text));
+        EXPECT_EQ(ToUtf16(text), bad);
+        EXPECT_EQ(text.find(U8(u8"\uFFFD")), std::string::npos);
     }
-    EXPECT_EQ(ToUtf8(std::u16string{u'a', 0xD800, u'b'}).text, "a\xED\xA0\x80" "b");
+    EXPECT_EQ(ToUtf8(std::u16string{u'a', 0xD800, u'b'}), "a\xED\xA0\x80" "b");
 }
 
 TEST(Utf8, CharLengthTakesWholeCharacters)
@@ -71,7 +71,7 @@ TEST(Utf8, LengthsAsWindowsAndCodePage932Measure)
 
 TEST(Utf8, ALoneSurrogateIsFoundAndShownAsReplacement)
 {
-    std::string lone = ToUtf8(std::u16string{u'a', 0xDC00, u'b'}).text;
+    std::string lone = ToUtf8(std::u16string{u'a', 0xDC00, u'b'});
     EXPECT_TRUE(HoldsLoneSurrogate(lone));
     EXPECT_EQ(ForDisplay(lone), U8(u8"a\uFFFDb"));
     for (std::string ok : {U8(u8"한글.txt"), U8(u8"\uD7FF\uE000😀"), std::string("\xED"), std::string()}) {
