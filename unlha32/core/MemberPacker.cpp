@@ -107,11 +107,15 @@ Status MemberPacker::Compress(InputFile& in, DataSink& sink, Packed& packed)
     });
     if (!r.status.Ok())
         return r.status;
+    // A write that failed (a full disk) stops the reading short too: it is
+    // the cause, not the file.
+    if (sink.Failed())
+        return sink.Failure();
     // Read to its end (the encoder did not give up first): it must have given
     // exactly the bytes it was measured with.
     if (going && r.size != member_.info.size)
         return message::ChangedWhileRead(member_.source);
-    bool compressed = going && !sink.Failed() && encoder.Finish() && encoder.PackedSize() < r.size;
+    bool compressed = going && encoder.Finish() && encoder.PackedSize() < r.size;
     if (sink.Failed())
         return sink.Failure();
     if (compressed)

@@ -306,6 +306,18 @@ std::function<void(MemoryFileSystem&)> ChangedWhileRead(std::vector<uint8_t> dat
 
 const uint64_t kBig = 3 * lha::kChunkSize;
 
+// C:\Work\big.dat, on a disk with room for a few of its packed bytes only.
+// The encoder writes a segment's output only once later segments are under
+// way, so the member must span several of them for the disk to fill while
+// the file is still being read.
+std::function<void(MemoryFileSystem&)> FullWithin(std::vector<uint8_t> data)
+{
+    return [=](MemoryFileSystem& f) {
+        f.AddFile("C:\\Work\\big.dat", data);
+        f.diskSpace = 4096;
+    };
+}
+
 // Every failure: the code, the file named by its full path in the message, and
 // an untouched archive.
 TEST_F(UpdaterTest, FailuresLeaveThePreviousArchiveExactlyAsItWas)
@@ -334,6 +346,13 @@ TEST_F(UpdaterTest, FailuresLeaveThePreviousArchiveExactlyAsItWas)
          "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Write, "arc.lzh"},
         {"disk full, rewriting", [](MemoryFileSystem& f) { f.diskSpace = 200; },
          "a -x " + kArchive + " C:\\Work\\ a.txt b.dat", Code::Write, "arc.lzh"},
+        // The disk fills while a member larger than one read is packed: the
+        // reading stops short because the writing failed, not because the
+        // file changed.
+        {"disk full within a large member, appending", FullWithin(lha::testdata::TextLike(8 * kBig, 10)),
+         "a -x " + kArchive + " C:\\Work\\ big.dat", Code::Write, "arc.lzh"},
+        {"disk full within a large member, rewriting", FullWithin(lha::testdata::TextLike(8 * kBig, 10)),
+         "a -x " + kArchive + " C:\\Work\\ a.txt big.dat", Code::Write, "arc.lzh"},
         {"write fails halfway, appending", [](MemoryFileSystem& f) { f.writeBudget = 1500; },
          "a -x " + kArchive + " C:\\Work\\ b.dat", Code::Write, "arc.lzh"},
         {"write fails halfway, rewriting", [](MemoryFileSystem& f) { f.writeBudget = 1500; },
