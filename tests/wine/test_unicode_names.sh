@@ -4,7 +4,8 @@
 # holds (cafe, 表 and ソ with their 0x5C trail bytes), from a drop, the command
 # line and a wildcard to the archive: every file once under its exact name
 # (bsdtar reads 0x44/0x45), every file's bytes under its stand-in for lhasa,
-# 7-Zip and jlha; archives of 932 names made by the same ANSI calls as before.
+# 7-Zip and jlha; archives of 932 names made by the same ANSI calls as before;
+# a held file and a name UTF-16 cannot carry named exactly in the error box.
 #
 # The regressions of the ANSI program: the command line's best fit took
 # cafe.txt for café.txt, a '?' from the conversion matched cafe1.txt or a
@@ -223,6 +224,27 @@ check_eq "932 names: one ANSI call, as before" "a -rxa1 $W\\arc.lzh  $W\\in\\  �
   "$(recorded_commands "$D")"
 check_eq "932 names: no exact-name headers" "" "$(lzh_headers "$D/arc.lzh" | cut -f1 | grep -E '\b4[45]\b')"
 SKIP_7Z=1 same_tree "932 names" "$D/in" "$D/arc.lzh"
+
+# A file whose name 932 lacks, held open by another program: the box names it
+# exactly (the library's message comes back through UnlhaW in UTF-16, not as
+# its stand-in caf_.txt), the job fails and the previous archive stays.
+D=$(case_dir unicode_held_file)
+W=$(winpath "$D")
+mkdir -p "$D/in"
+printf 'held\r\n' >"$D/in/café.txt"; printf 'free\r\n' >"$D/in/plain.txt"
+previous_archive "$D"
+write_settings "$D" "$W\\arc.lzh"
+(exec wine "$SORVANI_WIN_BUILD/sorvani-holder.exe" "$W\\in\\café.txt" 120000 >"$D/holder.txt" 2>&1) &
+holder=$!
+for _ in $(seq 200); do grep -q held "$D/holder.txt" && break; sleep 0.1; done
+grep -q held "$D/holder.txt" || fail "held file: the holder did not get café.txt: $(cat "$D/holder.txt")"
+start_program "$D" "$W\\in\\plain.txt" "$W\\in\\café.txt"
+check_eq "held file: the box names it exactly, and why" "圧縮ファイル $W\\arc.lzhを作成できませんでした。
+ファイルが使用中のため読み込めません: $W\\in\\café.txt" "$(driver msgboxw エラー 30000 | tr -d '\r')"
+wait_program; check_eq "held file: exit status" 1 $?
+kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
+check_eq "held file: previous archive byte for byte" "$PREVIOUS" "$(md5sum <"$D/arc.lzh")"
+check_eq "held file: no leftover of the job" "" "$(ls "$D" | grep '^~sorvani')"
 
 # A path with a surrogate without its pair. Windows allows such a name, but
 # Wine's file system cannot hold one (CreateFileW fails: its Unix names are
