@@ -33,7 +33,7 @@ demo: build-win
 run: build-win
 	bash scripts/run.sh $(ARGS)
 
-# Compression benchmark against the peers on three sets built from the corpus
+# Compression benchmark against the peers on four sets built from the corpus
 # and from files of this machine (bench/bench.sh); BENCH_SETS picks some.
 CORPUS ?= ../shared/corpus
 bench: setup

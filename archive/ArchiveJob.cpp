@@ -11,16 +11,12 @@
 namespace archive {
 
 using path::EndsWithSeparator;
+using path::HasWildcard;
 using path::JoinPath;
 using path::PathParts;
 using path::RemoveLastChar;
 using path::SplitIntoParts;
 using path::WithoutTrailingSeparator;
-
-bool HasWildcard(const std::string& text)
-{
-    return text.find_first_of("*?") != std::string::npos;
-}
 
 namespace {
 
@@ -31,11 +27,13 @@ bool NamesFolder(const PathParts& parts)
     return parts.name.empty() && parts.ext.empty();
 }
 
-// keptOut: a file the library must leave out of its walks, or empty.
-std::string Prefix(const std::string& archivePath, const std::string& baseDirectory, const std::string& keptOut)
+// Everything before the members; keptOut: a file the library must leave out
+// of its walks, or empty.
+std::string Prefix(const std::string& switches, const std::string& archivePath, const std::string& baseDirectory,
+                   const std::string& keptOut)
 {
     std::string exclude = keptOut.empty() ? "" : "-e " + QuoteIfBlank(keptOut) + " ";
-    return "a -rxa1 " + exclude + QuoteIfBlank(archivePath) + "  " + QuoteIfBlank(baseDirectory) + " ";
+    return "a " + switches + " " + exclude + QuoteIfBlank(archivePath) + "  " + QuoteIfBlank(baseDirectory) + " ";
 }
 
 }  // namespace
@@ -140,8 +138,8 @@ size_t RootLength(std::string_view folder)
     return separatorAt(0) ? 1 : 0;
 }
 
-// A folder path as ParentDirectoryOf gives it, taken apart at its real
-// separators (the second byte of 表 or ソ is none).
+// A folder path as ParentDirectoryOf gives it, taken apart at its
+// separators.
 struct FolderSteps {
     size_t rootLength = 0;
     std::string rootKey;
@@ -200,6 +198,7 @@ struct PlannedMember {
     const std::string* given = nullptr;
     size_t folder = 0;  // in the plan's member folders
     bool isFolder = false;
+    uint64_t size = 0;
     // The member's own name (Report.txt, Sub\*.*), then, once the base is
     // known, the name the command gives it, unquoted.
     std::string text;
@@ -372,9 +371,12 @@ std::vector<std::string> NamedPaths(const FileLookup& lookup, const std::vector<
 }  // namespace
 
 ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archive,
-                              const std::vector<std::string>& paths, const std::string& replaced)
+                              const std::vector<std::string>& paths, const std::string& replaced,
+                              const std::string& switches)
 {
     ArchiveJobPlan plan;
+    plan.archive = archive;
+    plan.switches = switches;
     std::vector<PlannedMember> members;
     std::vector<MemberFolder> folders;
     std::map<std::string, size_t, std::less<>> folderIndex;
@@ -393,7 +395,8 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
             plan.problems.push_back("パスが長すぎます: " + given);
             continue;
         }
-        if (!PathExists(lookup, given)) {
+        std::optional<FoundEntry> found = lookup.Find(given);
+        if (!found) {
             plan.notFound.push_back(given);
             continue;
         }
@@ -420,6 +423,7 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
         PlannedMember m;
         m.given = &given;
         m.isFolder = EndsWithSeparator(expanded);
+        m.size = m.isFolder ? 0 : found->size;
         m.text = MemberNameOf(expanded);
         std::string parent = ParentDirectoryOf(expanded);
         auto [known, added] = folderIndex.try_emplace(parent, folders.size());
@@ -432,19 +436,20 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
     if (members.empty()) {
         // Nothing to archive: one call with the prefix alone, its base taken
         // from the first path.
-        std::string base;
+        ArchiveBatch batch;
         if (!paths.empty()) {
             std::string expanded = ExpandLongPath(lookup, paths.front());
-            base = ParentDirectoryOf(expanded.empty() ? paths.front() : expanded);
+            batch.base = ParentDirectoryOf(expanded.empty() ? paths.front() : expanded);
         }
-        plan.commands.push_back(Prefix(archive, base, {}));
+        plan.batches.push_back(std::move(batch));
         return plan;
     }
 
     std::vector<BaseGroup> groups = GroupUnderCommonBases(folders, members);
     LeaveOutMembersThatMeet(lookup, groups, members, plan.problems);
 
-    const std::string keptOut = keepReplacedOut ? replaced : std::string();
+    if (keepReplacedOut)
+        plan.keptOut = replaced;
     // The job's own archive has a longer name than most archives: batches
     // are cut as if the commands named the replaced archive, so that a job
     // makes the same calls as when it wrote that archive directly (each call
@@ -454,40 +459,73 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
     if (!replaced.empty() && Cp932Length(QuoteIfBlank(archive)) > Cp932Length(QuoteIfBlank(replaced)))
         size += Cp932Length(QuoteIfBlank(archive)) - Cp932Length(QuoteIfBlank(replaced));
     for (const BaseGroup& group : groups) {
-        const std::string prefix = Prefix(archive, group.base, keptOut);
-        std::string command = prefix;
-        size_t length = Cp932Length(prefix);
-        size_t membersInBatch = 0;
+        const size_t prefixLength = Cp932Length(Prefix(plan.switches, archive, group.base, plan.keptOut));
+        ArchiveBatch batch{group.base, {}};
+        size_t length = prefixLength;
         for (size_t i : group.members) {
-            if (members[i].leftOut)
+            PlannedMember& m = members[i];
+            if (m.leftOut)
                 continue;
-            std::string member = QuoteIfBlank(members[i].text);
-            size_t memberLength = Cp932Length(member);
-            if (membersInBatch > 0 && length + memberLength + 2 > size) {
-                plan.commands.push_back(command);
-                command = prefix;
-                length = Cp932Length(prefix);
-                membersInBatch = 0;
+            size_t memberLength = Cp932Length(QuoteIfBlank(m.text));
+            if (!batch.members.empty() && length + memberLength + 2 > size) {
+                plan.batches.push_back(std::move(batch));
+                batch = ArchiveBatch{group.base, {}};
+                length = prefixLength;
             }
-            command += " " + member;
             length += 1 + memberLength;
-            ++membersInBatch;
+            batch.members.push_back(BatchMember{std::move(m.text), m.isFolder, m.size});
             ++plan.memberCount;
         }
         // The first group always has members; a later one may have lost all
         // of them to the check above and then sends nothing.
-        if (membersInBatch > 0)
-            plan.commands.push_back(command);
+        if (!batch.members.empty())
+            plan.batches.push_back(std::move(batch));
     }
     return plan;
+}
+
+std::string CommandText(const ArchiveJobPlan& plan, const ArchiveBatch& batch)
+{
+    std::string command = Prefix(plan.switches, plan.archive, batch.base, plan.keptOut);
+    for (const BatchMember& member : batch.members) {
+        command += ' ';
+        command += QuoteIfBlank(member.name);
+    }
+    return command;
+}
+
+std::optional<Method> MethodNamed(const std::string& name)
+{
+    static constexpr struct {
+        const char* name;
+        Method method;
+    } kMethods[] = {{"lh5", Method::Lh5}, {"lh6", Method::Lh6}, {"lh7", Method::Lh7}};
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    for (const auto& known : kMethods)
+        if (folded == known.name)
+            return known.method;
+    return std::nullopt;
+}
+
+std::string SwitchesFor(Method method)
+{
+    switch (method) {
+    case Method::Lh5: return kJobSwitches;
+    case Method::Lh6: return std::string(kJobSwitches) + "m6";
+    case Method::Lh7: return std::string(kJobSwitches) + "m7";
+    }
+    return kJobSwitches;
 }
 
 ArchiveJobResult RunPlannedJob(const ArchiveJobPlan& plan, const ArchiverCall& call)
 {
     std::string failure;
     // A refused path fails the job whatever the calls do: none is made.
-    for (size_t i = 0; plan.problems.empty() && i < plan.commands.size(); ++i) {
-        ArchiverResult result = call(plan.commands[i]);
+    for (size_t i = 0; plan.problems.empty() && i < plan.batches.size(); ++i) {
+        ArchiverResult result = call(plan.batches[i]);
         if (result.code == UNLHA_OK)
             continue;
         failure = !result.output.empty() ? result.output

@@ -136,4 +136,9 @@ std::string JoinPath(const PathParts& parts)
     return out;
 }
 
+bool HasWildcard(std::string_view text)
+{
+    return text.find_first_of("*?") != std::string_view::npos;
+}
+
 }  // namespace path

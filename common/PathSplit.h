@@ -50,6 +50,11 @@ std::vector<std::string> FoldersFromRoot(std::string_view folder);
 
 PathParts SplitIntoParts(std::string_view fullPath);
 
+// Whether text holds '*' or '?'. No file name holds either, so in a path they
+// make a pattern (C:\Work\*.txt), and in a name the user gives they would
+// act as one later. Neither is a byte of a longer UTF-8 character.
+bool HasWildcard(std::string_view text);
+
 // Drive letter and colon, the directory followed by a backslash when it does
 // not end in a separator, the name, then the extension preceded by a dot when
 // it does not start with one; empty pieces are skipped.

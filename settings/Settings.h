@@ -1,7 +1,9 @@
-// The two settings kept between runs, in section SETTING of the INI file
-// beside the executable (SettingsPath.h): ARC_FILE, the archive's full path
-// (default empty: no archive configured), and AUTO_EXIT, "ON" or "OFF"
-// (default "OFF").
+// The settings kept between runs, in section SETTING of the INI file beside
+// the executable (SettingsPath.h): ARC_FILE, the archive's full path (default
+// empty: no archive configured), AUTO_EXIT, "ON" or "OFF" (default "OFF"),
+// and METHOD, the compression method (lh5, lh6 or lh7, case ignored; default
+// empty, which is lh5), which only a hand edit sets; the job checks it
+// (archive/ArchiveJob.h).
 #pragma once
 
 #include <string>
@@ -9,10 +11,12 @@
 inline constexpr const char* kSettingsSection = "SETTING";
 inline constexpr const char* kArcFileKey = "ARC_FILE";
 inline constexpr const char* kAutoExitKey = "AUTO_EXIT";
+inline constexpr const char* kMethodKey = "METHOD";
 
 struct StoredSettings {
     std::string arcFile;
     std::string autoExit = "OFF";
+    std::string method;
 };
 
 // The two readers of AUTO_EXIT take its text differently, and both as the

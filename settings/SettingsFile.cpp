@@ -8,6 +8,7 @@ StoredSettings ReadSettings(const std::string& settingsPath)
     StoredSettings settings;
     settings.arcFile = ini.ReadString(kSettingsSection, kArcFileKey, "");
     settings.autoExit = ini.ReadString(kSettingsSection, kAutoExitKey, "OFF");
+    settings.method = ini.ReadString(kSettingsSection, kMethodKey, "");
     return settings;
 }
 

@@ -2,9 +2,8 @@
 // is archived at once into the archive of the settings.
 #include "ui/MainForm.h"
 
+#include "common/PathSplit.h"
 #include "common/Utf8.h"
-#include "settings/Settings.h"
-#include "ui/Globals.h"
 #include "ui/Reports.h"
 
 #include <shellapi.h>
@@ -45,14 +44,6 @@ std::vector<std::string> DroppedPaths(HDROP drop)
     return paths;
 }
 
-// No file name holds '?' or '*'. In a drop one can only stand for a character
-// the sender's code page lacked (an ANSI block), and passed on it would act as
-// a wildcard and name other files.
-bool IsUnrepresentable(const std::string& path)
-{
-    return path.find_first_of("?*") != std::string::npos;
-}
-
 }  // namespace
 
 void TFormMain::HandleDroppedFiles(TMessage& Message)
@@ -70,33 +61,36 @@ void TFormMain::ArchiveListedFiles()
     ListView_Files->SetVisible(true);
     LoadSettings();
 
-    // Item 0, the first path in the list's order, supplies the base directory.
-    // The job reads the list's own texts: the window takes no drop while it
+    // The job reads the list's own texts, in the list's order (its base is
+    // the folder they all have in common): the window takes no drop while it
     // runs, so they stay as they are.
     const std::vector<std::string>& paths = ListView_Files->Items();
+    // No file name holds '?' or '*'. In a drop one can only stand for a
+    // character the sender's code page lacked (an ANSI block), and passed on
+    // it would act as a wildcard and name other files.
     std::string unrepresentable;
     for (const std::string& path : paths)
-        if (IsUnrepresentable(path))
+        if (path::HasWildcard(path))
             unrepresentable += "\r\n" + path;
 
     if (!unrepresentable.empty()) {
         // Archiving the others would give an archive that looks complete but
         // is not; the old archive stays as it was.
-        ShowArchiveFailure(Handle(), ArcFile,
+        ShowArchiveFailure(Handle(), settings_.arcFile,
                            "次のパスにはこのシステムの文字コードで表せない文字があります。"
                            "名前を変えてからドロップしてください。" +
                                unrepresentable);
     } else {
-        ArchiveJobResult result = RunArchiveJob(Handle(), ArcFile, paths);
+        ArchiveJobResult result = ArchiveWithProgressWindow(Handle(), paths);
         // A drop that worked says nothing, unless a dropped path was gone by
         // the time the job looked for it: the archive lacks it, and the user
         // must not think otherwise.
         if (!result.succeeded)
-            ShowArchiveFailure(Handle(), ArcFile, result.message, result.notice);
+            ShowArchiveFailure(Handle(), settings_.arcFile, result.message, result.notice);
         else if (!result.notice.empty())
-            ShowArchiveCreated(Handle(), ArcFile, result.notice);
+            ShowArchiveCreated(Handle(), settings_.arcFile, result.notice);
     }
 
-    if (AutoExitEndsAfterDrop(AutoExit))
-        ExitRequested = 1;
+    if (settings_.exitAfterDrop)
+        exitRequested_ = true;
 }

@@ -4,7 +4,6 @@
 
 #include "forms/Forms.h"
 #include "forms/SysUtils.h"
-#include "ui/Globals.h"
 #include "ui/ProgramEnd.h"
 #include "ui/Reports.h"
 
@@ -16,7 +15,7 @@
 void TFormMain::FormCreate(TObject* /*Sender*/)
 {
     LoadSettings();
-    if (ArcFile.empty()) {
+    if (settings_.arcFile.empty()) {
         // Nothing to archive into: arguments are ignored and drops stay off
         // until the user has chosen an archive.
         PageControl->SetActivePage(TabSheet_Set);
@@ -48,11 +47,11 @@ void TFormMain::RunFromCommandLine(const std::vector<std::string>& arguments)
     // The handle creates the window without showing it; the archiver and the
     // report box use it as owner.
     HWND window = Handle();
-    ArchiveJobResult result = RunArchiveJob(window, ArcFile, paths);
+    ArchiveJobResult result = ArchiveWithProgressWindow(window, paths);
     if (result.succeeded) {
-        ShowArchiveCreated(window, ArcFile, result.notice);
+        ShowArchiveCreated(window, settings_.arcFile, result.notice);
         EndProgram(ProgramEnd::ArchiveCreated);
     }
-    ShowArchiveFailure(window, ArcFile, result.message, result.notice);
+    ShowArchiveFailure(window, settings_.arcFile, result.message, result.notice);
     EndProgram(ProgramEnd::ArchiveFailed);
 }

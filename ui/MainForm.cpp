@@ -4,11 +4,10 @@
 // modes use.
 #include "ui/MainForm.h"
 
-#include "archive/ArchiverBinding.h"
+#include "archive/JobRunner.h"
 #include "forms/FormReader.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPath.h"
-#include "ui/Globals.h"
 #include "ui/JobWindow.h"
 #include "ui/ProgramEnd.h"
 
@@ -81,22 +80,32 @@ void TFormMain::WndProc(TMessage& Message)
     TForm::WndProc(Message);
     // Only a drop sets the flag, so in practice the process ends right after
     // the drop message has been through normal dispatch.
-    if (ExitRequested)
+    if (exitRequested_)
         EndProgram(ProgramEnd::DropArchived);
 }
 
 void TFormMain::LoadSettings()
 {
-    StoredSettings settings = ReadSettings(SettingsPathFor(Application->ExeName()));
-    ArcFile = settings.arcFile;
-    AutoExit = settings.autoExit;
+    StoredSettings stored = ReadSettings(SettingsPathFor(Application->ExeName()));
+    settings_.arcFile = stored.arcFile;
+    settings_.exitAfterDrop = AutoExitEndsAfterDrop(stored.autoExit);
+    settings_.exitBoxTicked = AutoExitTicksExitBox(stored.autoExit);
+    settings_.method = stored.method;
 }
 
-ArchiveJobResult TFormMain::RunArchiveJob(HWND window, const std::string& archivePath,
-                                          const std::vector<std::string>& paths)
+ArchiveJobResult TFormMain::ArchiveWithProgressWindow(HWND window, const std::vector<std::string>& paths)
 {
-    if (archivePath.empty())
+    if (settings_.arcFile.empty())
         return ArchiveJobResult{false, "圧縮ファイル名が設定されていません。", {}};
+    // A method the program does not know archives nothing: the user asked
+    // for something, and another method would not be it.
+    std::optional<archive::Method> method =
+        settings_.method.empty() ? archive::Method::Lh5 : archive::MethodNamed(settings_.method);
+    if (!method)
+        return ArchiveJobResult{false,
+                                "設定ファイルの METHOD=" + settings_.method +
+                                    " は使えません。使える値は " + archive::kMethodNames + " です。",
+                                {}};
 
     struct JobFlag {
         bool& flag;
@@ -105,13 +114,11 @@ ArchiveJobResult TFormMain::RunArchiveJob(HWND window, const std::string& archiv
     } running(jobRunning_);
     JobProgress progress;
     ArchiveJobResult result;
-    RunJobWithWindow(window, progress, [&] { result = archive::RunArchiveJob(window, archivePath, paths, progress); });
+    const std::string& arcFile = settings_.arcFile;
+    const std::string switches = archive::SwitchesFor(*method);
+    RunJobWithWindow(window, progress,
+                     [&] { result = archive::RunArchiveJob(window, arcFile, paths, switches, progress); });
     return result;
-}
-
-std::string TFormMain::ParentDirectoryOf(const std::string& path)
-{
-    return archive::ParentDirectoryOf(path);
 }
 
 void TFormMain::FormActivate(TObject* /*Sender*/)

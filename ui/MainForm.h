@@ -46,11 +46,11 @@ private:
     // Start-up: the run mode, and the command-line run.
     [[noreturn]] void RunFromCommandLine(const std::vector<std::string>& arguments);
 
-    // What both run modes and both pages use: the settings as last read, the
-    // archive job under the progress window, the folder of a path.
+    // What both run modes and both pages use: the settings as last read, and
+    // an archive job into the archive they name, run under the progress
+    // window.
     void LoadSettings();
-    ArchiveJobResult RunArchiveJob(HWND window, const std::string& archive, const std::vector<std::string>& paths);
-    std::string ParentDirectoryOf(const std::string& path);
+    ArchiveJobResult ArchiveWithProgressWindow(HWND window, const std::vector<std::string>& paths);
 
     // The drop target and the settings page.
     void HandleDroppedFiles(TMessage& Message);
@@ -58,9 +58,25 @@ private:
     void UpdateArchiveNameFromDirectory();
     void LoadSettingsIntoControls();
 
+    // The settings file's values as the program uses them, each decided once
+    // when the file is read (LoadSettings), which every run mode does afresh
+    // before it acts.
+    struct Settings {
+        std::string arcFile;  // the archive's full path; empty: none configured
+        // AUTO_EXIT, read as the program always has (settings/Settings.h):
+        // a drop ends the program on exactly "ON", the page's box is ticked
+        // for anything but exactly "OFF".
+        bool exitAfterDrop = false;
+        bool exitBoxTicked = false;
+        std::string method;  // METHOD as written; empty when absent (lh5)
+    };
+    Settings settings_;
+
     // An archive job is running: its loop keeps the window painted, and
     // nothing that arrives meanwhile may start another or close the window.
     bool jobRunning_ = false;
+    // A drop asked the program to end once its message has been handled.
+    bool exitRequested_ = false;
 };
 
 extern TFormMain* FormMain;

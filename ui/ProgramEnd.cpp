@@ -7,7 +7,8 @@ namespace {
 int ExitStatusOf(ProgramEnd end)
 {
     switch (end) {
-    case ProgramEnd::ArchiveFailed: return 1;
+    case ProgramEnd::ArchiveFailed:
+    case ProgramEnd::NoLibrary: return 1;
     case ProgramEnd::WindowClosed:
     case ProgramEnd::ArchiveCreated:
     case ProgramEnd::SettingsSaved:

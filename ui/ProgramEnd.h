@@ -8,10 +8,11 @@ enum class ProgramEnd {
     ArchiveFailed,   // the command-line run could not make it
     SettingsSaved,   // OK on the settings page wrote the settings
     DropArchived,    // a drop was archived with AUTO_EXIT "ON"
+    NoLibrary,       // no usable archiver library where the program looks for one
 };
 
 // Ends the process with status 1 when the command-line run could not make
-// the archive, else 0. Called from inside a handler it leaves at once,
+// the archive or there is no library, else 0. Called from inside a handler it leaves at once,
 // without closing the window or going back to the message loop, so nothing
 // queued behind the message at hand is handled.
 [[noreturn]] void EndProgram(ProgramEnd end);

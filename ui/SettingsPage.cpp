@@ -7,7 +7,6 @@
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPath.h"
-#include "ui/Globals.h"
 #include "ui/ProgramEnd.h"
 
 void TFormMain::DirectoryListBoxChange(TObject* /*Sender*/)
@@ -26,12 +25,12 @@ void TFormMain::UpdateArchiveNameFromDirectory()
 void TFormMain::LoadSettingsIntoControls()
 {
     LoadSettings();
-    Edit_FileName->SetText(ArcFile);
+    Edit_FileName->SetText(settings_.arcFile);
     // The list moves only when the folder's text differs from its own, which
     // then replaces the name just set through DirectoryListBoxChange. A folder
     // that cannot be entered throws, and the rest of the page stays as it is.
-    DirectoryListBox->SetDirectory(ParentDirectoryOf(ArcFile));
-    CB_EXIT->SetChecked(AutoExitTicksExitBox(AutoExit));
+    DirectoryListBox->SetDirectory(archive::ParentDirectoryOf(settings_.arcFile));
+    CB_EXIT->SetChecked(settings_.exitBoxTicked);
 }
 
 void TFormMain::BTN_OKClick(TObject* /*Sender*/)
@@ -43,7 +42,7 @@ void TFormMain::BTN_OKClick(TObject* /*Sender*/)
     // page stays. No file name holds '?' or '*', which a later drop would take
     // as a wildcard, so those are refused too.
     std::string name = Edit_FileName->Text();
-    if (!text::SystemAnsiCodePage().FromUtf8(name) || name.find_first_of("?*") != std::string::npos) {
+    if (!text::SystemAnsiCodePage().FromUtf8(name) || path::HasWildcard(name)) {
         std::string message = "この圧縮ファイル名は保存できません。シフトJISにない文字が含まれています。"
                               "フォルダ名かファイル名を変えてください。\r\n" +
                               name;

@@ -12,6 +12,28 @@ using ::testing::ElementsAre;
 
 namespace {
 
+// Every batch's command, as the library would get it.
+std::vector<std::string> Commands(const ArchiveJobPlan& plan)
+{
+    std::vector<std::string> commands;
+    for (const ArchiveBatch& batch : plan.batches)
+        commands.push_back(CommandText(plan, batch));
+    return commands;
+}
+
+// A plan whose batches are told apart by their bases alone.
+ArchiveJobPlan PlanWith(std::vector<std::string> bases, size_t memberCount, std::vector<std::string> problems = {},
+                        std::vector<std::string> notFound = {})
+{
+    ArchiveJobPlan plan;
+    for (std::string& base : bases)
+        plan.batches.push_back(ArchiveBatch{std::move(base), {}});
+    plan.memberCount = memberCount;
+    plan.problems = std::move(problems);
+    plan.notFound = std::move(notFound);
+    return plan;
+}
+
 class ArchiveJobTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -92,21 +114,70 @@ TEST_F(ArchiveJobTest, ThreeFilesInOneFolderMakeOneCommand)
 {
     ArchiveJobPlan plan =
         PlanArchiveJob(fs, "C:\\Out\\arc.lzh", {"C:\\Work\\a.txt", "C:\\Work\\b.txt", "C:\\Work\\My File.txt"});
-    EXPECT_THAT(plan.commands, ElementsAre("a -rxa1 C:\\Out\\arc.lzh  C:\\Work\\  a.txt b.txt \"My File.txt\""));
+    EXPECT_THAT(Commands(plan), ElementsAre("a -rxa1 C:\\Out\\arc.lzh  C:\\Work\\  a.txt b.txt \"My File.txt\""));
     EXPECT_EQ(plan.memberCount, 3u);
     EXPECT_TRUE(plan.problems.empty());
+}
+
+// The plan is data until the call: each batch's base and members, a file
+// with the size the search saw (the progress display counts from it, with
+// no second search).
+TEST_F(ArchiveJobTest, ThePlanHoldsEachBatchAsData)
+{
+    fs.Add("C:\\Work\\big.bin", 5'000'000'000);
+    ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {"C:\\Work\\big.bin", "C:\\Work\\Docs\\", "C:\\Work\\My File.txt"});
+    EXPECT_EQ(plan.archive, "C:\\o.lzh");
+    EXPECT_EQ(plan.switches, "-rxa1");
+    ASSERT_EQ(plan.batches.size(), 1u);
+    const ArchiveBatch& batch = plan.batches[0];
+    EXPECT_EQ(batch.base, "C:\\Work\\");
+    ASSERT_EQ(batch.members.size(), 3u);
+    EXPECT_EQ(batch.members[0].name, "big.bin");
+    EXPECT_FALSE(batch.members[0].isFolder);
+    EXPECT_EQ(batch.members[0].size, 5'000'000'000u);
+    EXPECT_EQ(batch.members[1].name, "Docs\\*.*");
+    EXPECT_TRUE(batch.members[1].isFolder);
+    EXPECT_EQ(batch.members[2].name, "My File.txt");  // quoted only in the command
+    EXPECT_EQ(CommandText(plan, batch), "a -rxa1 C:\\o.lzh  C:\\Work\\  big.bin Docs\\*.* \"My File.txt\"");
+}
+
+// METHOD: lh5 asks for nothing, so its calls are the ones always sent; lh6
+// and lh7 add the library's method switch to every call, and the batches are
+// cut for the longer command.
+TEST_F(ArchiveJobTest, TheMethodAddsItsSwitchToEveryCommand)
+{
+    struct Case {
+        const char* name;
+        std::optional<Method> method;
+        const char* switches;
+    } cases[] = {
+        {"lh5", Method::Lh5, "-rxa1"}, {"LH6", Method::Lh6, "-rxa1m6"}, {"Lh7", Method::Lh7, "-rxa1m7"},
+        {"lh8", std::nullopt, ""},     {"lh", std::nullopt, ""},        {" lh5", std::nullopt, ""},
+        {"-lh5-", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MethodNamed(c.name), c.method) << c.name;
+        if (!c.method)
+            continue;
+        EXPECT_EQ(SwitchesFor(*c.method), c.switches) << c.name;
+        ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {"C:\\Work\\a.txt"}, {}, SwitchesFor(*c.method));
+        EXPECT_THAT(Commands(plan), ElementsAre(std::string("a ") + c.switches + " C:\\o.lzh  C:\\Work\\  a.txt"))
+            << c.name;
+    }
+    EXPECT_EQ(Commands(PlanArchiveJob(fs, "C:\\o.lzh", {"C:\\Work\\a.txt"}, {}, SwitchesFor(Method::Lh5))),
+              Commands(PlanArchiveJob(fs, "C:\\o.lzh", {"C:\\Work\\a.txt"})));
 }
 
 TEST_F(ArchiveJobTest, FolderBecomesWildcardMemberWithItsParentAsBase)
 {
     ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\Out\\arc.lzh", {"C:\\Work\\Docs\\", "C:\\Work\\Old.Files"});
-    EXPECT_THAT(plan.commands, ElementsAre("a -rxa1 C:\\Out\\arc.lzh  C:\\Work\\  Docs\\*.* Old.Files\\*.*"));
+    EXPECT_THAT(Commands(plan), ElementsAre("a -rxa1 C:\\Out\\arc.lzh  C:\\Work\\  Docs\\*.* Old.Files\\*.*"));
 }
 
 TEST_F(ArchiveJobTest, BlanksInArchiveAndBaseAreQuoted)
 {
     ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\My Out\\arc.lzh", {"C:\\PROGRA~1\\REPORT~1.TXT"});
-    EXPECT_THAT(plan.commands,
+    EXPECT_THAT(Commands(plan),
                 ElementsAre("a -rxa1 \"C:\\My Out\\arc.lzh\"  \"C:\\Program Files\\\"  \"Report 1998.txt\""));
 }
 
@@ -137,7 +208,7 @@ TEST_F(ArchiveJobTest, APatternStandsForItsMatchesInItsFolderOnly)
     };
     for (const Case& c : cases) {
         ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", c.paths);
-        EXPECT_THAT(plan.commands, ElementsAre(c.command)) << c.what;
+        EXPECT_THAT(Commands(plan), ElementsAre(c.command)) << c.what;
         EXPECT_EQ(plan.memberCount, c.members) << c.what;
         EXPECT_TRUE(plan.problems.empty()) << c.what;
     }
@@ -147,7 +218,7 @@ TEST_F(ArchiveJobTest, MissingPathsAreSkippedAndTheBaseComesFromTheFirstThatExis
 {
     ArchiveJobPlan plan = PlanArchiveJob(
         fs, "C:\\o.lzh", {"C:\\Gone\\x.txt", "C:\\Work\\a.txt", "C:\\Work\\no.txt", "C:\\Work\\*.doc", "C:\\Work\\NUL"});
-    EXPECT_THAT(plan.commands, ElementsAre("a -rxa1 C:\\o.lzh  C:\\Work\\  a.txt"));
+    EXPECT_THAT(Commands(plan), ElementsAre("a -rxa1 C:\\o.lzh  C:\\Work\\  a.txt"));
     EXPECT_EQ(plan.memberCount, 1u);
     // Skipped, but named in the report: a pattern that matched nothing too.
     EXPECT_THAT(plan.notFound,
@@ -166,7 +237,7 @@ TEST(NotFoundNotice, NamesTheFirstFewAndCountsAll)
         many.push_back(std::string("C:\\") + c);
     EXPECT_EQ(NotFoundNotice(many), "次のパスは見つからないため圧縮していません (8 件):\r\nC:\\a\r\nC:\\b\r\nC:\\c\r\n"
                                     "C:\\d\r\nC:\\e\r\nほか 3 件");
-    auto result = RunPlannedJob(ArchiveJobPlan{{"cmd"}, 1, {}, {"C:\\gone"}}, [](const std::string&) {
+    auto result = RunPlannedJob(PlanWith({"cmd"}, 1, {}, {"C:\\gone"}), [](const ArchiveBatch&) {
         return ArchiverResult{};
     });
     EXPECT_TRUE(result.succeeded);
@@ -206,7 +277,7 @@ TEST_F(ArchiveJobTest, TheReplacedArchiveIsNeverAMember)
     };
     for (const Case& c : cases) {
         ArchiveJobPlan plan = PlanArchiveJob(fs, job, c.paths, c.replaced);
-        EXPECT_EQ(plan.commands, c.commands) << c.what;
+        EXPECT_EQ(Commands(plan), c.commands) << c.what;
         EXPECT_TRUE(plan.notFound.empty()) << c.what;
     }
 }
@@ -223,7 +294,7 @@ TEST(ReplacePath, WholeCharactersOnly)
 TEST_F(ArchiveJobTest, NothingThatExistsStillMakesOnePrefixOnlyCall)
 {
     ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {"C:\\Work\\gone.txt"});
-    EXPECT_THAT(plan.commands, ElementsAre("a -rxa1 C:\\o.lzh  C:\\Work\\ "));
+    EXPECT_THAT(Commands(plan), ElementsAre("a -rxa1 C:\\o.lzh  C:\\Work\\ "));
     EXPECT_EQ(plan.memberCount, 0u);
 }
 
@@ -324,7 +395,7 @@ TEST(PlanAcrossFolders, BaseAndMembers)
     };
     for (const Case& c : cases) {
         ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", c.paths);
-        EXPECT_EQ(plan.commands, c.commands) << c.what;
+        EXPECT_EQ(Commands(plan), c.commands) << c.what;
         EXPECT_EQ(plan.memberCount, c.paths.size() - (c.leftOut.empty() ? 0 : 1)) << c.what;
         if (c.leftOut.empty()) {
             EXPECT_TRUE(plan.problems.empty()) << c.what;
@@ -335,7 +406,7 @@ TEST(PlanAcrossFolders, BaseAndMembers)
                   "同じ名前で格納されるため圧縮していません: " + c.leftOut[0] + " (" + c.leftOut[1] + " と同じ名前)")
             << c.what;
         // The job then fails with that line, though every call succeeded.
-        ArchiveJobResult result = RunPlannedJob(plan, [](const std::string&) { return ArchiverResult{}; });
+        ArchiveJobResult result = RunPlannedJob(plan, [](const ArchiveBatch&) { return ArchiverResult{}; });
         EXPECT_FALSE(result.succeeded) << c.what;
         EXPECT_EQ(result.message, plan.problems[0]) << c.what;
     }
@@ -360,7 +431,7 @@ TEST_F(ArchiveJobTest, ANameWithALoneSurrogateIsRefusedByName)
     ASSERT_EQ(plan.problems.size(), 1u);
     EXPECT_EQ(plan.problems[0],
               "ファイル名に対になっていないサロゲート (U+FFFD で表示) があるため格納できません: C:\\Work\\a\uFFFD.txt");
-    EXPECT_FALSE(RunPlannedJob(plan, [](const std::string&) { return ArchiverResult{}; }).succeeded);
+    EXPECT_FALSE(RunPlannedJob(plan, [](const ArchiveBatch&) { return ArchiverResult{}; }).succeeded);
 }
 
 // The limit is Windows' 259 UTF-16 units, not bytes: a path of 200 Japanese
@@ -401,8 +472,8 @@ TEST_F(BatchingTest, MembersThatExactlyFillTheCommandStayInOneBatch)
 {
     // 24 + (116 + 1) + (117 + 1) = 259 bytes + terminator = 260.
     ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {Name(116, 'a'), Name(117, 'b')});
-    ASSERT_EQ(plan.commands.size(), 1u);
-    EXPECT_EQ(plan.commands[0].size(), kCommandSize - 1);
+    ASSERT_EQ(Commands(plan).size(), 1u);
+    EXPECT_EQ(Commands(plan)[0].size(), kCommandSize - 1);
 }
 
 // Commands are measured as code page 932 holds them, so that a job of such
@@ -421,25 +492,25 @@ TEST_F(BatchingTest, JapaneseNamesAreMeasuredInCodePage932Bytes)
     for (int i = 0; i < 60; ++i)
         kana += "ｶ";
     ArchiveJobPlan fits = PlanArchiveJob(fs, "C:\\o.lzh", {named(kanji + ".txt"), named(kana + std::string(56, 'k') + "x")});
-    EXPECT_EQ(fits.commands.size(), 1u);
+    EXPECT_EQ(Commands(fits).size(), 1u);
     ArchiveJobPlan over = PlanArchiveJob(fs, "C:\\o.lzh", {named(kanji + ".txt"), named(kana + std::string(56, 'k') + "xy")});
-    EXPECT_EQ(over.commands.size(), 2u);
+    EXPECT_EQ(Commands(over).size(), 2u);
 }
 
 TEST_F(BatchingTest, OneByteOverOpensTheNextBatch)
 {
     ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {Name(116, 'a'), Name(118, 'b')});
-    ASSERT_EQ(plan.commands.size(), 2u);
-    EXPECT_EQ(plan.commands[1], "a -rxa1 C:\\o.lzh  C:\\B\\  " + std::string(114, 'b') + ".txt");
+    ASSERT_EQ(Commands(plan).size(), 2u);
+    EXPECT_EQ(Commands(plan)[1], "a -rxa1 C:\\o.lzh  C:\\B\\  " + std::string(114, 'b') + ".txt");
 }
 
 TEST_F(BatchingTest, AMemberThatFitsNowhereIsSentAloneNotDropped)
 {
     std::string big = Name(240, 'z');
     ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", {Name(10, 'a'), big, Name(10, 'c')});
-    ASSERT_EQ(plan.commands.size(), 3u);
-    EXPECT_GT(plan.commands[1].size(), kCommandSize - 1);
-    EXPECT_EQ(plan.commands[1], "a -rxa1 C:\\o.lzh  C:\\B\\  " + std::string(236, 'z') + ".txt");
+    ASSERT_EQ(Commands(plan).size(), 3u);
+    EXPECT_GT(Commands(plan)[1].size(), kCommandSize - 1);
+    EXPECT_EQ(Commands(plan)[1], "a -rxa1 C:\\o.lzh  C:\\B\\  " + std::string(236, 'z') + ".txt");
 }
 
 // The members of a plan's commands, in order, each command checked to start
@@ -474,10 +545,10 @@ TEST_F(BatchingTest, TheJobsOwnArchiveCutsTheBatchesOfTheArchiveItReplaces)
     const std::string job = "C:\\~sorvani-130-1dd8ae7c2d1cf2c-1.lzh";
     ArchiveJobPlan direct = PlanArchiveJob(fs, "C:\\o.lzh", paths);
     ArchiveJobPlan viaJob = PlanArchiveJob(fs, job, paths, "C:\\o.lzh");
-    ASSERT_GT(direct.commands.size(), 3u);
-    ASSERT_EQ(viaJob.commands.size(), direct.commands.size());
-    for (size_t i = 0; i < direct.commands.size(); ++i)
-        EXPECT_EQ(viaJob.commands[i], ReplacePath(direct.commands[i], "C:\\o.lzh", job));
+    ASSERT_GT(Commands(direct).size(), 3u);
+    ASSERT_EQ(Commands(viaJob).size(), Commands(direct).size());
+    for (size_t i = 0; i < Commands(direct).size(); ++i)
+        EXPECT_EQ(Commands(viaJob)[i], ReplacePath(Commands(direct)[i], "C:\\o.lzh", job));
 }
 
 TEST_F(BatchingTest, ManyNamesLoseNoMemberAndRepeatNone)
@@ -489,8 +560,8 @@ TEST_F(BatchingTest, ManyNamesLoseNoMemberAndRepeatNone)
         paths.push_back("C:\\B\\" + name);
     }
     ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", paths);
-    EXPECT_GT(plan.commands.size(), 10u);
-    std::vector<std::string> seen = MembersOf(plan.commands, "a -rxa1 C:\\o.lzh  C:\\B\\ ");
+    EXPECT_GT(Commands(plan).size(), 10u);
+    std::vector<std::string> seen = MembersOf(Commands(plan), "a -rxa1 C:\\o.lzh  C:\\B\\ ");
     ASSERT_EQ(seen.size(), paths.size());
     for (size_t i = 0; i < paths.size(); ++i)
         EXPECT_EQ("C:\\B\\" + seen[i], paths[i]);
@@ -510,13 +581,14 @@ TEST_F(BatchingTest, MembersBelowACommonBaseAreBatchedTheSameWay)
     fs.Add(big);
     paths.insert(paths.begin() + 60, big);
     ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", paths);
-    EXPECT_GT(plan.commands.size(), 10u);
+    EXPECT_GT(Commands(plan).size(), 10u);
     // The one member too long for any batch is sent alone, not dropped.
-    auto alone = std::find(plan.commands.begin(), plan.commands.end(),
+    std::vector<std::string> commands = Commands(plan);
+    auto alone = std::find(commands.begin(), commands.end(),
                            "a -rxa1 C:\\o.lzh  C:\\B\\  X\\" + std::string(240, 'z') + ".txt");
-    ASSERT_NE(alone, plan.commands.end());
-    plan.commands.erase(alone);
-    std::vector<std::string> seen = MembersOf(plan.commands, "a -rxa1 C:\\o.lzh  C:\\B\\ ");
+    ASSERT_NE(alone, commands.end());
+    commands.erase(alone);
+    std::vector<std::string> seen = MembersOf(commands, "a -rxa1 C:\\o.lzh  C:\\B\\ ");
     paths.erase(paths.begin() + 60);
     ASSERT_EQ(seen.size(), paths.size());
     for (size_t i = 0; i < paths.size(); ++i)
@@ -525,29 +597,29 @@ TEST_F(BatchingTest, MembersBelowACommonBaseAreBatchedTheSameWay)
 
 TEST(RunPlannedJob, SucceedsOnlyWhenEveryCallDidAndStopsAtTheFirstFailure)
 {
-    ArchiveJobPlan plan{{"one", "two", "three"}, 3, {}};
+    ArchiveJobPlan plan = PlanWith({"one", "two", "three"}, 3);
     std::vector<std::string> sent;
-    auto result = RunPlannedJob(plan, [&](const std::string& c) {
-        sent.push_back(c);
-        return c == "two" ? ArchiverResult{UNLHA_ERROR_READ, "x.txt を読めません。"} : ArchiverResult{};
+    auto result = RunPlannedJob(plan, [&](const ArchiveBatch& b) {
+        sent.push_back(b.base);
+        return b.base == "two" ? ArchiverResult{UNLHA_ERROR_READ, "x.txt を読めません。"} : ArchiverResult{};
     });
     // The job is all or nothing: nothing after the failed call could help.
     EXPECT_THAT(sent, ElementsAre("one", "two"));
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.message, "x.txt を読めません。");
 
-    auto ok = RunPlannedJob(plan, [](const std::string&) { return ArchiverResult{}; });
+    auto ok = RunPlannedJob(plan, [](const ArchiveBatch&) { return ArchiverResult{}; });
     EXPECT_TRUE(ok.succeeded);
     EXPECT_EQ(ok.message, "");
 }
 
 TEST(RunPlannedJob, StopsAfterACancelledCall)
 {
-    ArchiveJobPlan plan{{"one", "two", "three"}, 3, {}};
+    ArchiveJobPlan plan = PlanWith({"one", "two", "three"}, 3);
     std::vector<std::string> sent;
-    auto result = RunPlannedJob(plan, [&](const std::string& c) {
-        sent.push_back(c);
-        return c == "two" ? ArchiverResult{UNLHA_ERROR_CANCELLED, "キャンセルされました。"} : ArchiverResult{};
+    auto result = RunPlannedJob(plan, [&](const ArchiveBatch& b) {
+        sent.push_back(b.base);
+        return b.base == "two" ? ArchiverResult{UNLHA_ERROR_CANCELLED, "キャンセルされました。"} : ArchiverResult{};
     });
     EXPECT_THAT(sent, ElementsAre("one", "two"));
     EXPECT_FALSE(result.succeeded);
@@ -556,14 +628,14 @@ TEST(RunPlannedJob, StopsAfterACancelledCall)
 
 TEST(RunPlannedJob, NoMemberOrARefusedPathIsAFailure)
 {
-    auto none = RunPlannedJob(ArchiveJobPlan{{"prefix"}, 0, {}}, [](const std::string&) {
+    auto none = RunPlannedJob(PlanWith({"prefix"}, 0), [](const ArchiveBatch&) {
         return ArchiverResult{UNLHA_ERROR_COMMAND, "no member"};
     });
     EXPECT_FALSE(none.succeeded);
     EXPECT_EQ(none.message, "圧縮するファイルが見つかりません。");
 
     int calls = 0;
-    auto refused = RunPlannedJob(ArchiveJobPlan{{"cmd"}, 1, {"パスが長すぎます: X"}, {}}, [&](const std::string&) {
+    auto refused = RunPlannedJob(PlanWith({"cmd"}, 1, {"パスが長すぎます: X"}), [&](const ArchiveBatch&) {
         ++calls;
         return ArchiverResult{};
     });
@@ -571,7 +643,7 @@ TEST(RunPlannedJob, NoMemberOrARefusedPathIsAFailure)
     EXPECT_EQ(refused.message, "パスが長すぎます: X");
     EXPECT_EQ(calls, 0);  // the job fails anyway: its archive would be thrown away
 
-    auto silent = RunPlannedJob(ArchiveJobPlan{{"cmd"}, 1, {}}, [](const std::string&) {
+    auto silent = RunPlannedJob(PlanWith({"cmd"}, 1), [](const ArchiveBatch&) {
         return ArchiverResult{UNLHA_ERROR_WRITE, ""};
     });
     EXPECT_EQ(silent.message, "圧縮ライブラリがエラー 4 を返しました。");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,9 +17,9 @@
 class FakeFileLookup : public archive::FileLookup {
 public:
     // path like "C:\Work\Docs\a.txt"; a trailing backslash marks a folder.
-    // Parent folders are created as needed. shortNames maps a long component
-    // to its 8.3 alias.
-    void Add(const std::string& path) { AddEntry(path); }
+    // Parent folders are created as needed; size is a file's. Alias gives a
+    // long component its 8.3 alias.
+    void Add(const std::string& path, uint64_t size = 0) { AddEntry(path, size); }
     void Alias(const std::string& longName, const std::string& shortName) { aliases_[longName] = shortName; }
 
     std::optional<archive::FoundEntry> Find(const std::string& query) const override
@@ -42,7 +43,7 @@ public:
             if (i + 1 == parts.size()) {
                 if (i == 0)
                     return std::nullopt;  // a bare drive is no entry
-                return archive::FoundEntry{next->name, next->isDirectory};
+                return archive::FoundEntry{next->name, next->isDirectory, next->size};
             }
             node = next;
         }
@@ -63,7 +64,7 @@ public:
             return found;
         for (const auto& [name, child] : folder->children)
             if (Named(parts.back(), name))
-                found.push_back(archive::FoundEntry{child.name, child.isDirectory});
+                found.push_back(archive::FoundEntry{child.name, child.isDirectory, child.size});
         return found;
     }
 
@@ -73,6 +74,7 @@ private:
     struct Node {
         std::string name;
         bool isDirectory = true;
+        uint64_t size = 0;
         std::map<std::string, Node> children;
     };
 
@@ -117,7 +119,7 @@ private:
         return same && Glob(p, pi + (p[pi] == '?' ? 1 : pn), s, si + sn);
     }
 
-    void AddEntry(const std::string& path)
+    void AddEntry(const std::string& path, uint64_t size)
     {
         bool folder = path::EndsWithSeparator(path);
         std::vector<std::string> parts = Components(path);
@@ -126,6 +128,8 @@ private:
             Node& child = node->children[parts[i]];
             child.name = parts[i];
             child.isDirectory = folder || i + 1 < parts.size();
+            if (!child.isDirectory)
+                child.size = size;
             node = &child;
         }
     }

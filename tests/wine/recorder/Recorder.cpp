@@ -18,6 +18,9 @@
 //                         the cancelled code, before the real library sees it.
 //   UNLHA_RECORD_TICKS    a file that gets "START END" (GetTickCount64) per
 //                         call, for the drop benchmark.
+//   UNLHA_RECORD_LOADS    a file that gets this DLL's path each time a process
+//                         loads it, so a test can show where a program took
+//                         its library from, or that it never took this one.
 //   (Calls of both entry points count in one sequence.)
 //
 // UnlhaSetProgressProc is exported too and passed on to the real library when
@@ -252,8 +255,11 @@ int RecordAndPass(HWND window, const typename Call::Char* command, typename Call
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
         self = instance;
+        if (std::string loads = Env("UNLHA_RECORD_LOADS"); !loads.empty())
+            Append(loads, Beside("UNLHA32.DLL"));
+    }
     return TRUE;
 }
 
