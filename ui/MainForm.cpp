@@ -90,7 +90,8 @@ void TFormMain::LoadSettings()
     settings_.arcFile = stored.arcFile;
     settings_.exitAfterDrop = AutoExitEndsAfterDrop(stored.autoExit);
     settings_.exitBoxTicked = AutoExitTicksExitBox(stored.autoExit);
-    settings_.method = stored.method;
+    settings_.method = stored.method.empty() ? archive::Method::Lh5 : archive::MethodNamed(stored.method);
+    settings_.methodText = stored.method;
 }
 
 ArchiveJobResult TFormMain::ArchiveWithProgressWindow(HWND window, const std::vector<std::string>& paths)
@@ -99,11 +100,9 @@ ArchiveJobResult TFormMain::ArchiveWithProgressWindow(HWND window, const std::ve
         return ArchiveJobResult{false, "圧縮ファイル名が設定されていません。", {}};
     // A method the program does not know archives nothing: the user asked
     // for something, and another method would not be it.
-    std::optional<archive::Method> method =
-        settings_.method.empty() ? archive::Method::Lh5 : archive::MethodNamed(settings_.method);
-    if (!method)
+    if (!settings_.method)
         return ArchiveJobResult{false,
-                                "設定ファイルの METHOD=" + settings_.method +
+                                "設定ファイルの METHOD=" + settings_.methodText +
                                     " は使えません。使える値は " + archive::kMethodNames + " です。",
                                 {}};
 
@@ -115,7 +114,7 @@ ArchiveJobResult TFormMain::ArchiveWithProgressWindow(HWND window, const std::ve
     JobProgress progress;
     ArchiveJobResult result;
     const std::string& arcFile = settings_.arcFile;
-    const std::string switches = archive::SwitchesFor(*method);
+    const std::string switches = archive::SwitchesFor(*settings_.method);
     RunJobWithWindow(window, progress,
                      [&] { result = archive::RunArchiveJob(window, arcFile, paths, switches, progress); });
     return result;

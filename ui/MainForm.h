@@ -8,6 +8,7 @@
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,10 @@ private:
         // for anything but exactly "OFF".
         bool exitAfterDrop = false;
         bool exitBoxTicked = false;
-        std::string method;  // METHOD as written; empty when absent (lh5)
+        // METHOD: lh5 when absent; nothing for a value the program does not
+        // know, which then archives nothing and names methodText.
+        std::optional<archive::Method> method = archive::Method::Lh5;
+        std::string methodText;
     };
     Settings settings_;
 
