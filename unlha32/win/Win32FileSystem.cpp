@@ -1,6 +1,7 @@
 #include "Win32FileSystem.h"
 
 #include "CodePage.h"
+#include "LongPath.h"
 #include "Unicode.h"
 
 #include <windows.h>
@@ -21,6 +22,13 @@ std::wstring Wide(const std::string& utf8)
 }
 
 namespace {
+
+// Every path handed to a file function goes through here: a file deep in a
+// folder opens at any length (LongPath.h).
+std::wstring WidePath(const std::string& utf8)
+{
+    return Wide(LongPath(utf8));
+}
 
 // exact is false when the name holds a surrogate without its pair; the
 // result then shows it as U+FFFD, for a message.
@@ -247,10 +255,7 @@ private:
 IoError List(const std::string& folder, const std::string& pattern, std::vector<FolderEntry>& entries)
 {
     entries.clear();
-    std::wstring query = Wide(folder);
-    if (!query.empty() && query.back() != L'\\')
-        query += L'\\';
-    query += Wide(pattern);
+    std::wstring query = WidePath(JoinPath(CodePage::Utf8(), folder, pattern));
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileExW(query.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);
@@ -276,8 +281,9 @@ IoError List(const std::string& folder, const std::string& pattern, std::vector<
 // of handles already open.
 HANDLE OpenAttributes(const std::string& path)
 {
-    return CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 }  // namespace
@@ -301,7 +307,7 @@ std::string Win32FileSystem::FullPath(const std::string& path)
 IoError Win32FileSystem::Stat(const std::string& path, FileInfo& info)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data))
         return FromLastError();
     info = InfoFrom(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftCreationTime,
                     data.ftLastWriteTime, data.ftLastAccessTime);
@@ -356,7 +362,7 @@ IoError Win32FileSystem::OpenRead(const std::string& path, std::unique_ptr<Input
 {
     // Readers only: a file another program is writing is refused rather than
     // packed half-written.
-    return OpenInput(Wide(path), FILE_SHARE_READ, file);
+    return OpenInput(WidePath(path), FILE_SHARE_READ, file);
 }
 
 IoError Win32FileSystem::CreateTemporary(const std::string& folder, const std::string& namePrefix,
@@ -372,7 +378,7 @@ IoError Win32FileSystem::CreateTemporary(const std::string& folder, const std::s
         std::string candidate = JoinPath(CodePage::Utf8(), folder, namePrefix + suffix);
         // Readers may share it (the check after writing is one); deleting may
         // not, which keeps a running call's file from the clean-up of leftovers.
-        std::wstring wide = Wide(candidate);
+        std::wstring wide = WidePath(candidate);
         HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
@@ -388,7 +394,7 @@ IoError Win32FileSystem::CreateTemporary(const std::string& folder, const std::s
 
 IoError Win32FileSystem::OpenUpdate(const std::string& path, std::unique_ptr<ArchiveFile>& file)
 {
-    std::wstring wide = Wide(path);
+    std::wstring wide = WidePath(path);
     HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
@@ -399,14 +405,15 @@ IoError Win32FileSystem::OpenUpdate(const std::string& path, std::unique_ptr<Arc
 
 IoError Win32FileSystem::Replace(const std::string& source, const std::string& target)
 {
-    if (!MoveFileExW(Wide(source).c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(WidePath(source).c_str(), WidePath(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return FromLastError();
     return IoError::None;
 }
 
 IoError Win32FileSystem::Remove(const std::string& path)
 {
-    return DeleteFileW(Wide(path).c_str()) ? IoError::None : FromLastError();
+    return DeleteFileW(WidePath(path).c_str()) ? IoError::None : FromLastError();
 }
 
 }  // namespace lha
