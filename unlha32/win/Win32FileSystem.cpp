@@ -1,5 +1,6 @@
 #include "Win32FileSystem.h"
 
+#include "BufferedArchiveFile.h"
 #include "CodePage.h"
 #include "LongPath.h"
 #include "Unicode.h"
@@ -124,55 +125,14 @@ IoError OpenInput(const std::wstring& path, DWORD share, std::unique_ptr<InputFi
     return IoError::None;
 }
 
-// The temporary file or the archive opened for appending. Buffers small
-// writes (headers, the compressor's pieces) into large ones.
-class Win32ArchiveFile : public ArchiveFile {
+// The temporary file or the archive opened for appending.
+class Win32ArchiveFile : public BufferedArchiveFile {
 public:
-    Win32ArchiveFile(HANDLE h, std::wstring path) : handle_(h), path_(std::move(path)) { buffer_.reserve(kBufferSize); }
+    Win32ArchiveFile(HANDLE h, std::wstring path) : handle_(h), path_(std::move(path)) {}
     ~Win32ArchiveFile() override
     {
         if (handle_ != INVALID_HANDLE_VALUE)
             CloseHandle(handle_);
-    }
-
-    IoError Write(const uint8_t* data, size_t size) override
-    {
-        unflushed_ = true;
-        if (buffer_.size() + size > kBufferSize)
-            if (IoError e = Drain(); e != IoError::None)
-                return e;
-        if (size >= kBufferSize)
-            return WriteAll(data, size);
-        buffer_.insert(buffer_.end(), data, data + size);
-        position_ += size;
-        return IoError::None;
-    }
-
-    uint64_t Position() const override { return position_; }
-
-    IoError Seek(uint64_t offset) override
-    {
-        if (IoError e = Drain(); e != IoError::None)
-            return e;
-        return MoveTo(offset);
-    }
-
-    IoError Truncate() override
-    {
-        unflushed_ = true;
-        if (IoError e = Drain(); e != IoError::None)
-            return e;
-        return SetEndOfFile(handle_) ? IoError::None : FromLastError();
-    }
-
-    IoError Flush() override
-    {
-        if (IoError e = Drain(); e != IoError::None)
-            return e;
-        if (!FlushFileBuffers(handle_))
-            return FromLastError();
-        unflushed_ = false;
-        return IoError::None;
     }
 
     IoError OpenReader(std::unique_ptr<InputFile>& reader) override
@@ -181,43 +141,18 @@ public:
         return OpenInput(path_, FILE_SHARE_READ | FILE_SHARE_WRITE, reader);
     }
 
-    IoError CutTo(uint64_t size) override
-    {
-        buffer_.clear();
-        IoError e = MoveTo(size);
-        if (e == IoError::None && !SetEndOfFile(handle_))
-            e = FromLastError();
-        if (e == IoError::None && !FlushFileBuffers(handle_))
-            e = FromLastError();
-        return e;
-    }
-
-    IoError Close() override
-    {
-        // The rename that follows must not reach the disk before the data;
-        // after the check's flush there is nothing left to wait for.
-        IoError e = unflushed_ ? Flush() : IoError::None;
-        if (!CloseHandle(handle_) && e == IoError::None)
-            e = FromLastError();
-        handle_ = INVALID_HANDLE_VALUE;
-        return e;
-    }
-
 private:
-    static constexpr size_t kBufferSize = 1 << 20;
-
     IoError MoveTo(uint64_t offset)
     {
         LARGE_INTEGER to;
         to.QuadPart = static_cast<LONGLONG>(offset);
-        if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN))
-            return FromLastError();
-        position_ = offset;
-        return IoError::None;
+        return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) ? IoError::None : FromLastError();
     }
 
-    IoError WriteAll(const uint8_t* data, size_t size)
+    IoError WriteAt(const uint8_t* data, size_t size, uint64_t offset) override
     {
+        if (IoError e = MoveTo(offset); e != IoError::None)
+            return e;
         while (size > 0) {
             DWORD n = 0;
             DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
@@ -227,28 +162,28 @@ private:
                 return IoError::DiskFull;
             data += n;
             size -= n;
-            position_ += n;
         }
         return IoError::None;
     }
 
-    IoError Drain()
+    IoError EndAt(uint64_t size) override
     {
-        if (buffer_.empty())
-            return IoError::None;
-        uint64_t end = position_;
-        position_ -= buffer_.size();
-        IoError e = WriteAll(buffer_.data(), buffer_.size());
-        buffer_.clear();
-        position_ = end;
-        return e;
+        if (IoError e = MoveTo(size); e != IoError::None)
+            return e;
+        return SetEndOfFile(handle_) ? IoError::None : FromLastError();
+    }
+
+    IoError Sync() override { return FlushFileBuffers(handle_) ? IoError::None : FromLastError(); }
+
+    IoError CloseFile() override
+    {
+        BOOL ok = CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+        return ok ? IoError::None : FromLastError();
     }
 
     HANDLE handle_;
     std::wstring path_;
-    std::vector<uint8_t> buffer_;
-    uint64_t position_ = 0;
-    bool unflushed_ = false;
 };
 
 // Lists the entries of folder matching pattern ("*" for all).
