@@ -77,7 +77,7 @@ TEST(LongPath, TheLongFormIsCleanedUpAsTheSystemWouldHaveDoneIt)
         {"..\\" + deep, "..\\" + deep},
         {"C:" + deep, "C:" + deep},
         {"\\" + deep, "\\" + deep},
-        {"\\\\server\\" + deep, "\\\\server\\" + deep},
+        {"\\\\" + deep, "\\\\" + deep},
         {"\\\\server\\\\" + deep, "\\\\server\\\\" + deep},
     };
     for (const Case& c : cases)
