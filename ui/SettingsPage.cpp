@@ -35,15 +35,14 @@ void TFormMain::LoadSettingsIntoControls()
 
 void TFormMain::BTN_OKClick(TObject* /*Sender*/)
 {
-    // The settings file holds the name in the ANSI code page (932), as every
-    // version of the program reads it; a name with a character it lacks (a
-    // folder named 폴더é) would come back as another name, or with a '?' that
-    // acts as a wildcard. It is refused before anything is written, and the
-    // page stays. No file name holds '?' or '*', which a later drop would take
-    // as a wildcard, so those are refused too.
+    // Any folder and name the system can hold is stored (the settings file
+    // takes them in UTF-16 when the ANSI code page lacks a character). No
+    // file name holds '?' or '*', which a later drop would take as a
+    // wildcard, so those are refused before anything is written, and the
+    // page stays.
     std::string name = Edit_FileName->Text();
-    if (!text::SystemAnsiCodePage().FromUtf8(name) || path::HasWildcard(name)) {
-        std::string message = "この圧縮ファイル名は保存できません。シフトJISにない文字が含まれています。"
+    if (path::HasWildcard(name)) {
+        std::string message = "この圧縮ファイル名は保存できません。ファイル名に使えない文字 (? *) が含まれています。"
                               "フォルダ名かファイル名を変えてください。\r\n" +
                               name;
         MessageBoxW(Handle(), text::Wide(message).c_str(), L"エラー", MB_OK | MB_ICONSTOP);

@@ -120,27 +120,6 @@ for how in tab ctrl+tab; do
   wait_program; check_eq "$how: exit status after close" 0 $?
 done
 
-# A name with characters code page 932 lacks (a folder 폴더é) cannot be
-# stored in the settings file as it is: refused before anything is written,
-# never stored with a '?', and the page stays for another name.
-D=$(case_dir settings_not_932)
-W=$(winpath "$D")
-write_settings "$D" "$W\\arc.lzh" OFF
-before=$(md5sum <"$D/Sorvani.ini")
-start_program "$D"
-driver window || fail "no window"
-driver ui-tab 1
-for name in "$W\\폴더é\\ArcFile.lzh" "$W\\简.lzh"; do
-  driver ui-settextw Edit '*' "$name"
-  driver ui-click Button 'OK(&S)'
-  check_eq "not in 932: refused ($name)" "この圧縮ファイル名は保存できません。シフトJISにない文字が含まれています。フォルダ名かファイル名を変えてください。" \
-    "$(driver msgbox エラー | sjis_to_utf8 | tr -d '\r' | head -1)"
-  check_eq "not in 932: nothing written ($name)" "$before" "$(md5sum <"$D/Sorvani.ini")"
-  driver window 1000 || fail "the program ended after a refused name"
-done
-driver close
-wait_program; check_eq "not in 932: exit status after close" 0 $?
-
 # A settings file that cannot be written: the error in the exception display,
 # the window stays, and OK works once the file is writable again.
 D=$(case_dir settings_read_only)

@@ -79,7 +79,12 @@ std::vector<std::string> SafeComponents(const CodePage& cp, std::string_view pat
 
 Collector::Collector(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, const Command& command,
                      const std::string& archivePath)
-    : fs_(fs), cp_(cp), cp932_(cp932), command_(command), archiveKey_(FoldCase(cp, archivePath))
+    : fs_(fs),
+      cp_(cp),
+      cp932_(cp932),
+      command_(command),
+      archivePath_(archivePath),
+      archiveKey_(FoldCase(cp, archivePath))
 {
     size_t nameAt = NameOffset(cp, archivePath);
     archiveFolderKey_ = FoldCase(cp, archivePath.substr(0, nameAt));
@@ -163,12 +168,13 @@ Status Collector::Walk(const std::string& folder, const std::vector<std::string>
     // wherever it is built. The order is that of the names in code page 932
     // (stand-ins for names it lacks, then the exact names): archives of
     // names 932 holds keep the member order they had when the library's
-    // names were 932.
+    // names were 932. Names that differ only in case (a folder that tells
+    // them apart) follow in the order of their exact bytes.
     std::vector<std::pair<std::string, size_t>> order;
     for (size_t i = 0; i < entries.size(); ++i) {
         bool standIn;
         std::string ansi = Cp932OrStandIn(cp932_, entries[i].name, standIn);
-        order.emplace_back(FoldCase(kCp932, ansi) + '\0' + FoldCase(cp_, entries[i].name), i);
+        order.emplace_back(FoldCase(kCp932, ansi) + '\0' + FoldCase(cp_, entries[i].name) + '\0' + entries[i].name, i);
     }
     std::sort(order.begin(), order.end());
     for (const auto& [key, index] : order) {
@@ -204,8 +210,13 @@ Status Collector::Walk(const std::string& folder, const std::vector<std::string>
 bool Collector::IsOwnFile(const std::string& path) const
 {
     std::string key = FoldCase(cp_, path);
-    if (key == archiveKey_)
-        return true;
+    if (key == archiveKey_) {
+        // In a folder that tells names apart by case, ARC.LZH beside arc.lzh
+        // is a file of the user's: only the archive itself is left out.
+        FileStamp file, archive;
+        return path == archivePath_ || (fs_.Identify(path, file) == IoError::None &&
+                                        fs_.Identify(archivePath_, archive) == IoError::None && file.SameFile(archive));
+    }
     size_t nameAt = NameOffset(cp_, key);
     std::string_view name = std::string_view(key).substr(nameAt);
     return key.compare(0, nameAt, archiveFolderKey_) == 0 && nameAt == archiveFolderKey_.size() &&
@@ -247,18 +258,41 @@ Status Collector::Add(const std::string& source, std::vector<std::string> stored
     case HeaderProblem::TooLong: return message::NameTooLong(source);
     case HeaderProblem::BadMethod: return message::Internal("method");
     }
+    // Whether two paths are one file is the file system's question, not the
+    // names': a case-insensitive disk reaches one file as a.txt and A.TXT, a
+    // case-sensitive folder (WSL's, a Samba share, a tree copied from Linux)
+    // holds two files there. One file reached twice is one member. Two files
+    // whose names differ only in case are two members under their exact
+    // names; two files for one exact name would leave one of them out of the
+    // archive without a word, so the call is refused.
     std::string key = MemberKey(cp_, JoinComponents(m.stored));
-    if (auto it = index_.find(key); it != index_.end()) {
-        // One file reached twice (named outright and through a wildcard, or
-        // named twice) is one member. Two files for one name would leave one
-        // of them out of the archive without a word, so the call is refused.
-        const std::string& earlier = members_[it->second].source;
-        if (FoldCase(cp_, earlier) == FoldCase(cp_, m.source))
+    std::vector<size_t>& twins = index_[key];
+    for (size_t earlier : twins) {
+        bool same = false;
+        if (Status s = SameFile(members_[earlier].source, m.source, same); !s.Ok())
+            return s;
+        if (same)
             return {};
-        return message::SameStoredName(earlier, m.source);
     }
-    index_.emplace(std::move(key), members_.size());
+    for (size_t earlier : twins)
+        if (members_[earlier].stored == m.stored)
+            return message::SameStoredName(members_[earlier].source, m.source);
+    twins.push_back(members_.size());
     members_.push_back(std::move(m));
+    return {};
+}
+
+Status Collector::SameFile(const std::string& a, const std::string& b, bool& same)
+{
+    same = a == b;
+    if (same)
+        return {};
+    FileStamp first, second;
+    if (IoError e = fs_.Identify(a, first); e != IoError::None)
+        return ReadFailure(e, a);
+    if (IoError e = fs_.Identify(b, second); e != IoError::None)
+        return ReadFailure(e, b);
+    same = first.SameFile(second);
     return {};
 }
 

@@ -67,17 +67,20 @@ private:
     bool IsOwnFile(const std::string& path) const;
     bool IsExcluded(const std::string& path) const;
     Status Add(const std::string& source, std::vector<std::string> stored, const FileInfo& info, bool& matched);
+    Status SameFile(const std::string& a, const std::string& b, bool& same);
 
     FileSystem& fs_;
     const CodePage& cp_;
     const Cp932Converter& cp932_;
     const Command& command_;
+    std::string archivePath_;
     std::string archiveKey_;
     std::string archiveFolderKey_;
     std::string temporaryPrefixKey_;
     std::set<std::string> excludedKeys_;  // full paths of -e, folded
     std::vector<NewMember> members_;
-    std::map<std::string, size_t> index_;
+    // Members by MemberKey: more than one where names differ only in case.
+    std::map<std::string, std::vector<size_t>> index_;
 };
 
 }  // namespace lha

@@ -45,6 +45,9 @@ struct FileStamp {
     uint64_t fileIndex = 0;  // the file's number on its volume (inode elsewhere)
 
     bool operator==(const FileStamp&) const = default;
+    // Whether both stamps are of one file, whatever happened to it between
+    // them and by whichever of its names each was taken.
+    bool SameFile(const FileStamp& other) const { return volume == other.volume && fileIndex == other.fileIndex; }
 };
 
 struct FolderEntry {
@@ -109,6 +112,9 @@ public:
     // as the file system compares names); callers still test each name.
     virtual IoError ListStartingWith(const std::string& folder, const std::string& namePrefix,
                                      std::vector<FolderEntry>& entries) = 0;
+    // The stamp of a file or folder. Its volume and file number are the
+    // file's identity: two paths name one file exactly when they match, the
+    // only sound test where a folder may or may not tell names apart by case.
     virtual IoError Identify(const std::string& path, FileStamp& stamp) = 0;
     // Brings the size and last-write time of stamp up to date for a file the
     // caller knows to be the one stamp names: the file it took stamp of and

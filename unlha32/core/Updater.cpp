@@ -10,6 +10,7 @@
 #include "StoredNames.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
@@ -145,6 +146,49 @@ std::optional<KnownArchive> Layout(const CodePage& cp, MemberKeySet kept, std::o
     return known;
 }
 
+constexpr size_t kKept = SIZE_MAX;
+
+// Which new member replaces each old member (kKept: none). A new member
+// replaces the old ones of its exact name (an archive of another writer may
+// hold one name twice). Where none has its exact name, it replaces one old
+// member whose name differs from its own only in case and that no new member
+// names exactly: on a disk that ignores case that is the same file, renamed
+// since, and two members the extractor could only write over each other
+// would leave the old bytes a chance to win. Never more than one that way, so
+// case twins the archive holds stay unless the call brings both again.
+std::vector<size_t> Replacements(const CodePage& cp, const std::vector<ArchivedMember>& oldMembers,
+                                 const std::vector<NewMember>& newMembers)
+{
+    std::map<std::string, size_t> exact;
+    std::map<std::string, std::vector<size_t>> folded;
+    for (size_t i = 0; i < newMembers.size(); ++i) {
+        std::string path = JoinComponents(newMembers[i].stored);
+        folded[MemberKey(cp, path)].push_back(i);
+        exact.emplace(std::move(path), i);
+    }
+    std::vector<size_t> replacedBy(oldMembers.size(), kKept);
+    std::vector<bool> taken(newMembers.size(), false);
+    for (size_t i = 0; i < oldMembers.size(); ++i)
+        if (auto it = exact.find(oldMembers[i].path); it != exact.end()) {
+            replacedBy[i] = it->second;
+            taken[it->second] = true;
+        }
+    for (size_t i = 0; i < oldMembers.size(); ++i) {
+        if (replacedBy[i] != kKept)
+            continue;
+        auto it = folded.find(MemberKey(cp, oldMembers[i].path));
+        if (it == folded.end())
+            continue;
+        for (size_t candidate : it->second)
+            if (!taken[candidate]) {
+                replacedBy[i] = candidate;
+                taken[candidate] = true;
+                break;
+            }
+    }
+    return replacedBy;
+}
+
 // Whether the member's header leaves the high byte of its length 0, which an
 // append in place needs of its first new member (Commit.h).
 bool HeaderShorterThan256(const NewMember& m, bool keepAttributes)
@@ -156,16 +200,19 @@ bool HeaderShorterThan256(const NewMember& m, bool keepAttributes)
 Status Write(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, const std::string& archivePath,
              const Command& command, OldArchive& old, std::vector<NewMember>& newMembers, Progress& progress)
 {
-    // Same stored name, same member: exact names compared as Windows
-    // compares them, whatever 0x01/0x02 hold.
-    std::map<std::string, size_t> fresh;
-    for (size_t i = 0; i < newMembers.size(); ++i)
-        fresh.emplace(MemberKey(cp, JoinComponents(newMembers[i].stored)), i);
-    // The archive's keys say whether a new member may replace an old one,
-    // so that a call which only adds costs in proportion to its own members,
-    // however large the archive has grown; only a rewrite looks at the old
-    // members one by one.
-    bool mayReplace = std::any_of(fresh.begin(), fresh.end(), [&](const auto& f) { return old.keys.MayHold(f.first); });
+    // The archive's keys (names folded in case) say whether a new member may
+    // replace an old one, so that a call which only adds costs in proportion
+    // to its own members, however large the archive has grown; only a
+    // rewrite looks at the old members one by one.
+    bool mayReplace = std::ranges::any_of(
+        newMembers, [&](const NewMember& m) { return old.keys.MayHold(MemberKey(cp, JoinComponents(m.stored))); });
+    // Worked out once the old members are read, at most once.
+    std::optional<std::vector<size_t>> replacedBy;
+    auto replacements = [&]() -> const std::vector<size_t>& {
+        if (!replacedBy)
+            replacedBy = Replacements(cp, old.members, newMembers);
+        return *replacedBy;
+    };
 
     // Stand-ins must differ from every name the archive keeps. The first call
     // that adds a name 932 lacks reads them from the headers; from then on the
@@ -180,9 +227,9 @@ Status Write(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, co
                 if (Status s = Scan(cp, cp932, archivePath, old); !s.Ok())
                     return s;
             names.emplace();
-            for (const ArchivedMember& m : old.members)
-                if (!fresh.contains(MemberKey(cp, m.path)))
-                    names->AddArchived(cp932, m);
+            for (size_t i = 0; i < old.members.size(); ++i)
+                if (replacements()[i] == kKept)
+                    names->AddArchived(cp932, old.members[i]);
         }
         MakeStandInsUnique(cp932, *names, newMembers);
     }
@@ -204,14 +251,13 @@ Status Write(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, co
     std::vector<WriteStep> steps;
     std::vector<bool> placed(newMembers.size(), false);
     if (!append) {
-        for (const ArchivedMember& m : old.members) {
-            if (auto it = fresh.find(MemberKey(cp, m.path)); it != fresh.end()) {
-                if (!placed[it->second]) {
-                    steps.push_back({nullptr, &newMembers[it->second]});
-                    placed[it->second] = true;
-                }
-            } else {
-                steps.push_back({&m, nullptr});
+        for (size_t i = 0; i < old.members.size(); ++i) {
+            size_t by = replacements()[i];
+            if (by == kKept) {
+                steps.push_back({&old.members[i], nullptr});
+            } else if (!placed[by]) {
+                steps.push_back({nullptr, &newMembers[by]});
+                placed[by] = true;
             }
         }
     }

@@ -27,7 +27,8 @@
  *   a          add the members to the archive. A missing archive is created;
  *              an existing one keeps its members, and a member whose stored
  *              name is already there is replaced. Several calls one after
- *              another therefore build one archive.
+ *              another therefore build one archive. See "Names that differ
+ *              only in case" below.
  *   -r         recurse: Folder\*.* takes everything below Folder; a wildcard
  *              member such as *.txt matches in the base folder and below.
  *   -x         store each member's path relative to the base directory
@@ -64,10 +65,24 @@
  * jlha extract every member under its stand-in. Reading an archive it adds
  * to, the library takes a member's name from 0x44/0x45 when present, else
  * from 0x01/0x02 in 932 (bytes that are no 932 text as <XX>); a member is
- * replaced by a new one of the same exact name, compared without regard to
- * case, and copied byte for byte otherwise. A folder walk that meets a name
+ * replaced by a new one as below, and copied byte for byte otherwise. A
+ * folder walk that meets a name
  * UTF-16 cannot carry (a surrogate without its pair) fails the call with
  * UNLHA_ERROR_NAME, naming the file with U+FFFD in the bad unit's place.
+ *
+ * Names that differ only in case. Whether two paths are one file is asked
+ * of the file system (volume and file number), never judged by the names: a
+ * file reached twice in a call (A.TXT and a.txt on a disk that ignores case,
+ * or named and also met by a wildcard) is one member, and two files whose
+ * names differ only in case (a folder made by WSL, a Samba share, a tree
+ * copied from Linux) are two members, each under its exact name. Two
+ * different files for one exact stored name fail the call with
+ * UNLHA_ERROR_NAME. An added member replaces the old members of its exact
+ * name; where there is none, it replaces one old member whose name differs
+ * from its own only in case and that no added member names exactly (on a
+ * disk that ignores case, the same file renamed since: Readme.TXT becomes
+ * README.txt). So an archive's case twins both stay when a call adds one of
+ * them, and both are replaced when it adds both.
  *
  * Stored paths never hold a drive, a leading separator or a ".." step; the
  * archive and its temporary file are never packed into themselves. An

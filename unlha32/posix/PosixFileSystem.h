@@ -7,6 +7,7 @@
 // in for Windows' missing delete sharing: Remove refuses a locked file.
 #pragma once
 
+#include "BufferedArchiveFile.h"
 #include "CodePage.h"
 #include "FileSystem.h"
 #include "Unicode.h"
@@ -198,45 +199,13 @@ private:
         FILE* f_;
     };
 
-    // Buffers small writes into large ones, as the Windows file does.
-    class File : public ArchiveFile {
+    class File : public BufferedArchiveFile {
     public:
-        File(int fd, std::string native) : fd_(fd), native_(std::move(native)) { buffer_.reserve(kBufferSize); }
+        File(int fd, std::string native) : fd_(fd), native_(std::move(native)) {}
         ~File() override
         {
             if (fd_ >= 0)
                 close(fd_);
-        }
-        IoError Write(const uint8_t* data, size_t size) override
-        {
-            if (buffer_.size() + size > kBufferSize)
-                if (IoError e = Drain(); e != IoError::None)
-                    return e;
-            if (size >= kBufferSize)
-                return WriteAt(data, size, position_) ? (position_ += size, IoError::None) : IoError::DiskFull;
-            buffer_.insert(buffer_.end(), data, data + size);
-            position_ += size;
-            return IoError::None;
-        }
-        uint64_t Position() const override { return position_; }
-        IoError Seek(uint64_t offset) override
-        {
-            if (IoError e = Drain(); e != IoError::None)
-                return e;
-            position_ = offset;
-            return IoError::None;
-        }
-        IoError Truncate() override
-        {
-            if (IoError e = Drain(); e != IoError::None)
-                return e;
-            return ftruncate(fd_, static_cast<off_t>(position_)) == 0 ? IoError::None : IoError::Other;
-        }
-        IoError Flush() override
-        {
-            if (IoError e = Drain(); e != IoError::None)
-                return e;
-            return fsync(fd_) == 0 ? IoError::None : IoError::Other;
         }
         IoError OpenReader(std::unique_ptr<InputFile>& reader) override
         {
@@ -246,49 +215,34 @@ private:
             reader = std::make_unique<Input>(f);
             return IoError::None;
         }
-        IoError CutTo(uint64_t size) override
-        {
-            buffer_.clear();
-            position_ = size;
-            return ftruncate(fd_, static_cast<off_t>(size)) == 0 && fsync(fd_) == 0 ? IoError::None : IoError::Other;
-        }
-        IoError Close() override
-        {
-            IoError e = Flush();
-            if (close(fd_) != 0 && e == IoError::None)
-                e = IoError::Other;
-            fd_ = -1;
-            return e;
-        }
 
     private:
-        static constexpr size_t kBufferSize = 1 << 20;
-
-        bool WriteAt(const uint8_t* data, size_t size, uint64_t at)
+        IoError WriteAt(const uint8_t* data, size_t size, uint64_t at) override
         {
             while (size > 0) {
                 ssize_t n = pwrite(fd_, data, size, static_cast<off_t>(at));
                 if (n <= 0)
-                    return false;
+                    return n < 0 && errno != ENOSPC ? IoError::Other : IoError::DiskFull;
                 data += n;
                 size -= static_cast<size_t>(n);
                 at += static_cast<uint64_t>(n);
             }
-            return true;
+            return IoError::None;
         }
-        IoError Drain()
+        IoError EndAt(uint64_t size) override
         {
-            if (buffer_.empty())
-                return IoError::None;
-            bool ok = WriteAt(buffer_.data(), buffer_.size(), position_ - buffer_.size());
-            buffer_.clear();
-            return ok ? IoError::None : IoError::DiskFull;
+            return ftruncate(fd_, static_cast<off_t>(size)) == 0 ? IoError::None : IoError::Other;
+        }
+        IoError Sync() override { return fsync(fd_) == 0 ? IoError::None : IoError::Other; }
+        IoError CloseFile() override
+        {
+            int result = close(fd_);
+            fd_ = -1;
+            return result == 0 ? IoError::None : IoError::Other;
         }
 
         int fd_;
         std::string native_;
-        std::vector<uint8_t> buffer_;
-        uint64_t position_ = 0;
     };
 
     static IoError Hold(int fd, const std::string& path, std::unique_ptr<ArchiveFile>& file)

@@ -53,19 +53,7 @@ std::u16string Utf16(const std::string& utf8)
 // none (never a best fit: é must not pass for e).
 bool ToAnsi(std::u16string_view text, std::string& ansi)
 {
-    ansi.clear();
-    if (text.empty())
-        return true;
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
-    BOOL usedDefault = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                &usedDefault);
-    if (n <= 0 || usedDefault)
-        return false;
-    ansi.resize(static_cast<size_t>(n));
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, static_cast<int>(text.size()), ansi.data(), n, nullptr,
-                        &usedDefault);
-    return !usedDefault;
+    return lha::ExactlyInCodePage(CP_ACP, text, ansi);
 }
 
 // UTF-8 text in the ANSI code page for a caller of Unlha; each character the
@@ -213,8 +201,12 @@ private:
         if (cancelled_)
             return;
         // The writer never counts past the total; the caller is promised it.
-        UNLHA_PROGRESS p{std::min(done_, total_), total_,         filesDone_,
-                         filesTotal_,                 member_.c_str(), reinterpret_cast<const wchar_t*>(memberW_.c_str())};
+        UNLHA_PROGRESS p{std::min(done_, total_),
+                         total_,
+                         filesDone_,
+                         filesTotal_,
+                         member_.c_str(),
+                         reinterpret_cast<const wchar_t*>(memberW_.c_str())};
         if (proc_(&p, context_) != 0)
             cancelled_ = true;
     }

@@ -1,6 +1,8 @@
 #include "Win32FileSystem.h"
 
+#include "BufferedArchiveFile.h"
 #include "CodePage.h"
+#include "LongPath.h"
 #include "Unicode.h"
 
 #include <windows.h>
@@ -21,6 +23,13 @@ std::wstring Wide(const std::string& utf8)
 }
 
 namespace {
+
+// Every path handed to a file function goes through here: a file deep in a
+// folder opens at any length (LongPath.h).
+std::wstring WidePath(const std::string& utf8)
+{
+    return Wide(LongPath(utf8));
+}
 
 // exact is false when the name holds a surrogate without its pair; the
 // result then shows it as U+FFFD, for a message.
@@ -116,55 +125,14 @@ IoError OpenInput(const std::wstring& path, DWORD share, std::unique_ptr<InputFi
     return IoError::None;
 }
 
-// The temporary file or the archive opened for appending. Buffers small
-// writes (headers, the compressor's pieces) into large ones.
-class Win32ArchiveFile : public ArchiveFile {
+// The temporary file or the archive opened for appending.
+class Win32ArchiveFile : public BufferedArchiveFile {
 public:
-    Win32ArchiveFile(HANDLE h, std::wstring path) : handle_(h), path_(std::move(path)) { buffer_.reserve(kBufferSize); }
+    Win32ArchiveFile(HANDLE h, std::wstring path) : handle_(h), path_(std::move(path)) {}
     ~Win32ArchiveFile() override
     {
         if (handle_ != INVALID_HANDLE_VALUE)
             CloseHandle(handle_);
-    }
-
-    IoError Write(const uint8_t* data, size_t size) override
-    {
-        unflushed_ = true;
-        if (buffer_.size() + size > kBufferSize)
-            if (IoError e = Drain(); e != IoError::None)
-                return e;
-        if (size >= kBufferSize)
-            return WriteAll(data, size);
-        buffer_.insert(buffer_.end(), data, data + size);
-        position_ += size;
-        return IoError::None;
-    }
-
-    uint64_t Position() const override { return position_; }
-
-    IoError Seek(uint64_t offset) override
-    {
-        if (IoError e = Drain(); e != IoError::None)
-            return e;
-        return MoveTo(offset);
-    }
-
-    IoError Truncate() override
-    {
-        unflushed_ = true;
-        if (IoError e = Drain(); e != IoError::None)
-            return e;
-        return SetEndOfFile(handle_) ? IoError::None : FromLastError();
-    }
-
-    IoError Flush() override
-    {
-        if (IoError e = Drain(); e != IoError::None)
-            return e;
-        if (!FlushFileBuffers(handle_))
-            return FromLastError();
-        unflushed_ = false;
-        return IoError::None;
     }
 
     IoError OpenReader(std::unique_ptr<InputFile>& reader) override
@@ -173,43 +141,18 @@ public:
         return OpenInput(path_, FILE_SHARE_READ | FILE_SHARE_WRITE, reader);
     }
 
-    IoError CutTo(uint64_t size) override
-    {
-        buffer_.clear();
-        IoError e = MoveTo(size);
-        if (e == IoError::None && !SetEndOfFile(handle_))
-            e = FromLastError();
-        if (e == IoError::None && !FlushFileBuffers(handle_))
-            e = FromLastError();
-        return e;
-    }
-
-    IoError Close() override
-    {
-        // The rename that follows must not reach the disk before the data;
-        // after the check's flush there is nothing left to wait for.
-        IoError e = unflushed_ ? Flush() : IoError::None;
-        if (!CloseHandle(handle_) && e == IoError::None)
-            e = FromLastError();
-        handle_ = INVALID_HANDLE_VALUE;
-        return e;
-    }
-
 private:
-    static constexpr size_t kBufferSize = 1 << 20;
-
     IoError MoveTo(uint64_t offset)
     {
         LARGE_INTEGER to;
         to.QuadPart = static_cast<LONGLONG>(offset);
-        if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN))
-            return FromLastError();
-        position_ = offset;
-        return IoError::None;
+        return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) ? IoError::None : FromLastError();
     }
 
-    IoError WriteAll(const uint8_t* data, size_t size)
+    IoError WriteAt(const uint8_t* data, size_t size, uint64_t offset) override
     {
+        if (IoError e = MoveTo(offset); e != IoError::None)
+            return e;
         while (size > 0) {
             DWORD n = 0;
             DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
@@ -219,38 +162,35 @@ private:
                 return IoError::DiskFull;
             data += n;
             size -= n;
-            position_ += n;
         }
         return IoError::None;
     }
 
-    IoError Drain()
+    IoError EndAt(uint64_t size) override
     {
-        if (buffer_.empty())
-            return IoError::None;
-        uint64_t end = position_;
-        position_ -= buffer_.size();
-        IoError e = WriteAll(buffer_.data(), buffer_.size());
-        buffer_.clear();
-        position_ = end;
-        return e;
+        if (IoError e = MoveTo(size); e != IoError::None)
+            return e;
+        return SetEndOfFile(handle_) ? IoError::None : FromLastError();
+    }
+
+    IoError Sync() override { return FlushFileBuffers(handle_) ? IoError::None : FromLastError(); }
+
+    IoError CloseFile() override
+    {
+        BOOL ok = CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+        return ok ? IoError::None : FromLastError();
     }
 
     HANDLE handle_;
     std::wstring path_;
-    std::vector<uint8_t> buffer_;
-    uint64_t position_ = 0;
-    bool unflushed_ = false;
 };
 
 // Lists the entries of folder matching pattern ("*" for all).
 IoError List(const std::string& folder, const std::string& pattern, std::vector<FolderEntry>& entries)
 {
     entries.clear();
-    std::wstring query = Wide(folder);
-    if (!query.empty() && query.back() != L'\\')
-        query += L'\\';
-    query += Wide(pattern);
+    std::wstring query = WidePath(JoinPath(CodePage::Utf8(), folder, pattern));
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileExW(query.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);
@@ -276,8 +216,9 @@ IoError List(const std::string& folder, const std::string& pattern, std::vector<
 // of handles already open.
 HANDLE OpenAttributes(const std::string& path)
 {
-    return CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 }  // namespace
@@ -301,7 +242,7 @@ std::string Win32FileSystem::FullPath(const std::string& path)
 IoError Win32FileSystem::Stat(const std::string& path, FileInfo& info)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data))
         return FromLastError();
     info = InfoFrom(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftCreationTime,
                     data.ftLastWriteTime, data.ftLastAccessTime);
@@ -356,7 +297,7 @@ IoError Win32FileSystem::OpenRead(const std::string& path, std::unique_ptr<Input
 {
     // Readers only: a file another program is writing is refused rather than
     // packed half-written.
-    return OpenInput(Wide(path), FILE_SHARE_READ, file);
+    return OpenInput(WidePath(path), FILE_SHARE_READ, file);
 }
 
 IoError Win32FileSystem::CreateTemporary(const std::string& folder, const std::string& namePrefix,
@@ -372,7 +313,7 @@ IoError Win32FileSystem::CreateTemporary(const std::string& folder, const std::s
         std::string candidate = JoinPath(CodePage::Utf8(), folder, namePrefix + suffix);
         // Readers may share it (the check after writing is one); deleting may
         // not, which keeps a running call's file from the clean-up of leftovers.
-        std::wstring wide = Wide(candidate);
+        std::wstring wide = WidePath(candidate);
         HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
@@ -388,7 +329,7 @@ IoError Win32FileSystem::CreateTemporary(const std::string& folder, const std::s
 
 IoError Win32FileSystem::OpenUpdate(const std::string& path, std::unique_ptr<ArchiveFile>& file)
 {
-    std::wstring wide = Wide(path);
+    std::wstring wide = WidePath(path);
     HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
@@ -399,14 +340,15 @@ IoError Win32FileSystem::OpenUpdate(const std::string& path, std::unique_ptr<Arc
 
 IoError Win32FileSystem::Replace(const std::string& source, const std::string& target)
 {
-    if (!MoveFileExW(Wide(source).c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(WidePath(source).c_str(), WidePath(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return FromLastError();
     return IoError::None;
 }
 
 IoError Win32FileSystem::Remove(const std::string& path)
 {
-    return DeleteFileW(Wide(path).c_str()) ? IoError::None : FromLastError();
+    return DeleteFileW(WidePath(path).c_str()) ? IoError::None : FromLastError();
 }
 
 }  // namespace lha

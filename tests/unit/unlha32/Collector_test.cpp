@@ -161,6 +161,63 @@ TEST_F(CollectorTest, TheSameFileNamedTwiceIsTakenOnce)
     }
 }
 
+// A folder that tells names apart by case (WSL's, a Samba share, a tree
+// copied from Linux) holds two files where a name differs only in case: both
+// are stored, each under its exact name, however they are reached. One of
+// them named twice is still one member.
+TEST(Collector, FilesWhoseNamesDifferOnlyInCaseAreAllStored)
+{
+    struct Case {
+        std::string members;
+        Names stored;
+    } cases[] = {
+        {"nf\\xt_CONNMARK.h nf\\xt_connmark.h", {"nf\\xt_CONNMARK.h", "nf\\xt_connmark.h"}},
+        {"nf\\xt_connmark.h nf\\xt_connmark.h nf\\xt_CONNMARK.h", {"nf\\xt_connmark.h", "nf\\xt_CONNMARK.h"}},
+        {"nf\\*.h nf\\xt_connmark.h", {"nf\\xt_CONNMARK.h", "nf\\xt_connmark.h"}},
+        {"Docs\\*.* docs\\*.*",
+         {"Docs", "Docs\\Index.html", "Docs\\index.html", "docs", "docs\\FAQ.html", "docs\\faq.html"}},
+        {"nf NF", {"nf", "nf\\xt_CONNMARK.h", "nf\\xt_connmark.h", "NF", "NF\\xt_mark.h"}},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem fs(true);
+        fs.AddFolder("C:\\Out");
+        fs.AddFolder("C:\\Work\\nf");
+        fs.AddFile("C:\\Work\\nf\\xt_CONNMARK.h", "target");
+        fs.AddFile("C:\\Work\\nf\\xt_connmark.h", "match, longer");
+        fs.AddFolder("C:\\Work\\NF");
+        fs.AddFile("C:\\Work\\NF\\xt_mark.h", "mark");
+        fs.AddFolder("C:\\Work\\Docs");
+        fs.AddFile("C:\\Work\\Docs\\Index.html", "I");
+        fs.AddFile("C:\\Work\\Docs\\index.html", "i");
+        fs.AddFolder("C:\\Work\\docs");
+        fs.AddFile("C:\\Work\\docs\\FAQ.html", "F");
+        fs.AddFile("C:\\Work\\docs\\faq.html", "f");
+        lha::Progress none;
+        lha::Status s = lha::RunCommand(fs, lha::test::Cp932(), "a -rx " + kArchive + " C:\\Work\\ " + c.members, none);
+        ASSERT_TRUE(s.Ok()) << c.members << ": " << s.message;
+        std::vector<lha::test::Listed> listed = ListArchive(fs.Find(kArchive)->data);
+        EXPECT_EQ(c.stored, lha::test::Paths(listed)) << c.members;
+        for (const lha::test::Listed& l : listed)
+            if (l.method != "-lhd-")
+                EXPECT_EQ(fs.Find("C:\\Work\\" + l.path)->data.size(), l.originalSize) << l.path;
+    }
+}
+
+// Where case tells files apart, only the archive itself is left out of a walk
+// of its folder, not a file whose name differs from it only in case.
+TEST(Collector, TheArchivesCaseTwinIsPacked)
+{
+    MemoryFileSystem fs(true);
+    fs.AddFile("C:\\Work\\ARC.LZH", "a file of the user's");
+    fs.AddFile("C:\\Work\\b.txt", "b");
+    lha::Progress none;
+    for (int call = 0; call < 2; ++call) {
+        lha::Status s = lha::RunCommand(fs, lha::test::Cp932(), "a -r C:\\Work\\arc.lzh C:\\Work\\ *.*", none);
+        ASSERT_TRUE(s.Ok()) << s.message;
+        EXPECT_EQ((Names{"ARC.LZH", "b.txt"}), lha::test::Paths(ListArchive(fs.Find("C:\\Work\\arc.lzh")->data)));
+    }
+}
+
 TEST_F(CollectorTest, ACharacterTheFormatCannotHoldIsNamed)
 {
     // U+FFFF separates the components of the exact folder path (0x45).

@@ -236,6 +236,27 @@ TEST_F(InteropTest, EveryKindOfMemberInBatchesWithAReplacement)
     ExpectExtractsIdentically("out/arc.lzh", files, {"emptydir", kSoft, "a/b/c"});
 }
 
+// A tree copied from Linux holds files whose names differ only in case
+// (Debian's linux/netfilter has xt_CONNMARK.h beside xt_connmark.h): each is
+// stored under its exact name, named outright or met in a folder, and every
+// extractor gives both back.
+TEST_F(InteropTest, FilesWhoseNamesDifferOnlyInCaseAreAllStored)
+{
+    Files files = {
+        {"xt_CONNMARK.h", "#define XT_CONNMARK_TARGET\n"},
+        {"xt_connmark.h", "#define XT_CONNMARK_MATCH, another length\n"},
+        {"Docs/Index.html", "<h1>Index</h1>"},
+        {"Docs/index.html", "<h1>index, lower</h1>"},
+        {"docs/FAQ.html", "FAQ"},
+        {"docs/faq.html", "faq, lower"},
+    };
+    for (const auto& [rel, data] : files)
+        Put("src/" + rel, data);
+    std::system(("mkdir -p '" + root_ + "/out'").c_str());
+    Run("a -rxa1 " + Win("out/arc.lzh") + "  " + Win("src") + "\\ xt_CONNMARK.h xt_connmark.h Docs docs");
+    ExpectExtractsIdentically("out/arc.lzh", files, {"Docs", "docs"});
+}
+
 // Names code page 932 lacks, beside names that share their stand-ins, in two
 // calls: bsdtar extracts every one under its exact name, the others every
 // one under a stand-in of its own.

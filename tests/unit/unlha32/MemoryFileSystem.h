@@ -3,9 +3,10 @@
 // a write or flush that fails halfway, a disk that gives back other bytes)
 // and a hook that sees every state a write leaves behind, which is what a
 // kill at that moment would leave. Paths look like Windows paths
-// ("C:\Work\a.txt") and compare without case. Files written through the
-// updater get a new last-write time at every change and a number of their
-// own, so the archive cache sees them change as on a real disk.
+// ("C:\Work\a.txt") and compare without case unless it is made
+// case-sensitive. Files written through the updater get a new last-write time
+// at every change and a number of their own, so the archive cache sees them
+// change as on a real disk.
 #pragma once
 
 #include "CodePage.h"
@@ -81,7 +82,9 @@ public:
     std::function<void(Node& file, uint64_t readSoFar)> whileRead;
     int temporariesCreated = 0;
 
-    MemoryFileSystem()
+    // caseSensitive: names differing only in case are different files, as in
+    // a folder made by WSL or on a Samba share.
+    explicit MemoryFileSystem(bool caseSensitive = false) : caseSensitive_(caseSensitive)
     {
         AddFolder("C:\\");
         AddFolder("C:\\Work");
@@ -115,7 +118,7 @@ public:
     // The disk as a kill would leave it: no handle open, no fault armed.
     MemoryFileSystem AfterKill() const
     {
-        MemoryFileSystem f;
+        MemoryFileSystem f(caseSensitive_);
         f.cwd = cwd;
         f.temporariesCreated = temporariesCreated;
         f.nodes_ = nodes_;
@@ -442,9 +445,13 @@ private:
         return parts.size() <= 1 ? out + "\\" : out;
     }
 
-    std::string Key(const std::string& path) const { return FoldCase(cp_, Normalize(path)); }
+    std::string Key(const std::string& path) const
+    {
+        return caseSensitive_ ? Normalize(path) : FoldCase(cp_, Normalize(path));
+    }
 
     CodePage cp_ = CodePage::Utf8();
+    bool caseSensitive_;
     std::map<std::string, Node> nodes_;
 };
 

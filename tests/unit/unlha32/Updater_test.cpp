@@ -130,6 +130,44 @@ TEST_F(UpdaterTest, BatchesBuildOneArchiveAndReplaceByName)
     EXPECT_TRUE(NoTemporaries());
 }
 
+// An added file replaces the member of its exact name; where there is none,
+// one member whose name differs only in case (the same file renamed on a disk
+// that ignores case), never a case twin the archive keeps beside it.
+TEST(Updater, NamesThatDifferOnlyInCaseReplaceOneForOne)
+{
+    struct Case {
+        std::string before, after;  // members of the first call, then the second
+        Names stored;
+        std::vector<std::string> from;  // call (1 or 2) each member came from
+    } cases[] = {
+        {"a.TXT", "a.txt", {"a.txt"}, {"2"}},
+        {"a.txt A.txt b.txt", "a.txt", {"a.txt", "A.txt", "b.txt"}, {"2", "1", "1"}},
+        {"a.txt A.txt b.txt", "A.txt a.txt", {"a.txt", "A.txt", "b.txt"}, {"2", "2", "1"}},
+        {"a.TXT b.txt", "a.txt A.txt", {"a.txt", "b.txt", "A.txt"}, {"2", "1", "2"}},
+        {"a.TXT A.TXT", "a.txt", {"a.txt", "A.TXT"}, {"2", "1"}},
+        {"b.txt", "a.txt A.txt", {"b.txt", "a.txt", "A.txt"}, {"1", "2", "2"}},
+    };
+    for (const Case& c : cases) {
+        lha::archive_cache::ForgetAll();
+        MemoryFileSystem fs(true);
+        fs.AddFolder("C:\\Out");
+        for (const char* name : {"a.txt", "A.txt", "a.TXT", "A.TXT", "b.txt"})
+            fs.AddFile(std::string("C:\\Work\\") + name, "1");
+        lha::Progress none;
+        ASSERT_TRUE(lha::RunCommand(fs, lha::test::Cp932(), "a " + kArchive + " C:\\Work\\ " + c.before, none).Ok());
+        for (const char* name : {"a.txt", "A.txt", "a.TXT", "A.TXT", "b.txt"})
+            fs.AddFile(std::string("C:\\Work\\") + name, "22");
+        lha::Status s = lha::RunCommand(fs, lha::test::Cp932(), "a " + kArchive + " C:\\Work\\ " + c.after, none);
+        ASSERT_TRUE(s.Ok()) << c.before << " / " << c.after << ": " << s.message;
+        std::vector<Listed> listed = ListArchive(fs.Find(kArchive)->data);
+        EXPECT_EQ(c.stored, lha::test::Paths(listed)) << c.before << " / " << c.after;
+        std::vector<std::string> from;
+        for (const Listed& l : listed)
+            from.push_back(std::to_string(l.originalSize));
+        EXPECT_EQ(c.from, from) << c.before << " / " << c.after;
+    }
+}
+
 TEST_F(UpdaterTest, WildcardsAndRecursion)
 {
     struct Case {
@@ -372,17 +410,19 @@ TEST_F(UpdaterTest, FailuresLeaveThePreviousArchiveExactlyAsItWas)
         // Another program changes a file while it is read: cut short, grown,
         // or rewritten to the same size, each read as -lh5- (text) and as
         // stored data (random bytes), appending and rewriting.
-        {"file shrinks while read", ChangedWhileRead(lha::testdata::TextLike(kBig, 4), lha::kChunkSize,
-                                                     [](MemoryFileSystem::Node& n) { n.data.resize(n.data.size() / 2); }),
+        {"file shrinks while read",
+         ChangedWhileRead(lha::testdata::TextLike(kBig, 4), lha::kChunkSize,
+                          [](MemoryFileSystem::Node& n) { n.data.resize(n.data.size() / 2); }),
          "a -x " + kArchive + " C:\\Work\\ big.dat", Code::Changed, "C:\\Work\\big.dat"},
-        {"stored file shrinks while read", ChangedWhileRead(Random(kBig, 5), lha::kChunkSize,
-                                                            [](MemoryFileSystem::Node& n) { n.data.resize(10); }),
+        {"stored file shrinks while read",
+         ChangedWhileRead(Random(kBig, 5), lha::kChunkSize, [](MemoryFileSystem::Node& n) { n.data.resize(10); }),
          "a -x " + kArchive + " C:\\Work\\ a.txt big.dat", Code::Changed, "C:\\Work\\big.dat"},
-        {"file grows while read", ChangedWhileRead(lha::testdata::TextLike(kBig, 6), lha::kChunkSize,
-                                                   [](MemoryFileSystem::Node& n) { n.data.resize(n.data.size() + 1); }),
+        {"file grows while read",
+         ChangedWhileRead(lha::testdata::TextLike(kBig, 6), lha::kChunkSize,
+                          [](MemoryFileSystem::Node& n) { n.data.resize(n.data.size() + 1); }),
          "a -x " + kArchive + " C:\\Work\\ a.txt big.dat", Code::Changed, "C:\\Work\\big.dat"},
-        {"small file grows once read to its end", ChangedWhileRead(Random(100, 7), 100,
-                                                                  [](MemoryFileSystem::Node& n) { n.data.push_back('!'); }),
+        {"small file grows once read to its end",
+         ChangedWhileRead(Random(100, 7), 100, [](MemoryFileSystem::Node& n) { n.data.push_back('!'); }),
          "a -x " + kArchive + " C:\\Work\\ big.dat", Code::Changed, "C:\\Work\\big.dat"},
         {"file rewritten to the same size while read",
          ChangedWhileRead(lha::testdata::TextLike(kBig, 8), kBig,

@@ -233,7 +233,7 @@ int ListWideCommand(const DriverArgs& /*args*/)
 // dirlist NAME [enter|dblclick]: opens the directory list's entry NAME (a
 // folder above or below the current one, or the drive's root such as C:\)
 // with Enter (the default) or a double click.
-int DirListCommand(const DriverArgs& args)
+int DirList(const DriverArgs& args, bool wide)
 {
     HWND form;
     if (args.empty() || !FormOrFail(form))
@@ -243,8 +243,17 @@ int DirListCommand(const DriverArgs& args)
         return Fail("no directory list");
     // The system carries the searched text across processes, but not the
     // buffer LB_GETTEXT would fill.
-    auto index = static_cast<int>(
-        SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(args[0].c_str())));
+    int index;
+    if (wide) {
+        std::vector<std::wstring> w = WideArgs();
+        if (w.empty())
+            return Fail("ui-dirlistw: no wide arguments");
+        index = static_cast<int>(
+            SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(w[0].c_str())));
+    } else {
+        index = static_cast<int>(
+            SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(args[0].c_str())));
+    }
     if (index < 0)
         return Fail("no entry " + args[0] + " in the directory list");
     SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -259,6 +268,17 @@ int DirListCommand(const DriverArgs& args)
         PostMessageA(list, WM_KEYUP, VK_RETURN, 0xC0000001);
     }
     return 0;
+}
+
+int DirListCommand(const DriverArgs& args)
+{
+    return DirList(args, false);
+}
+
+// The same for an entry the ANSI code page cannot hold (폴더é).
+int DirListWideCommand(const DriverArgs& args)
+{
+    return DirList(args, true);
 }
 
 // click CLASS TEXT: a button click as the mouse makes it.
@@ -353,6 +373,7 @@ DRIVER_COMMAND("ui-key", "KEYS...", KeyCommand);
 DRIVER_COMMAND("ui-list", "", ListCommand);
 DRIVER_COMMAND("ui-listw", "", ListWideCommand);
 DRIVER_COMMAND("ui-dirlist", "NAME [enter|dblclick]", DirListCommand);
+DRIVER_COMMAND("ui-dirlistw", "NAME [enter|dblclick]", DirListWideCommand);
 DRIVER_COMMAND("ui-click", "CLASS TEXT", ClickCommand);
 DRIVER_COMMAND("ui-settext", "CLASS TEXT NEW", SetTextCommand);
 DRIVER_COMMAND("ui-settextw", "CLASS TEXT NEW", SetWideTextCommand);
@@ -392,8 +413,8 @@ bool ReadList(UINT getText, std::vector<std::basic_string<Char>>& items)
         item.pszText = reinterpret_cast<Char*>(remote + sizeof(Item));
         item.cchTextMax = static_cast<int>(kTextSize);
         WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
-        auto length = static_cast<size_t>(
-            SendMessageA(list, getText, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote)));
+        auto length =
+            static_cast<size_t>(SendMessageA(list, getText, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote)));
         std::basic_string<Char> text(length, Char{});
         ReadProcessMemory(process, remote + sizeof(Item), text.data(), length * sizeof(Char), nullptr);
         items.push_back(text);
