@@ -12,7 +12,7 @@ namespace {
 std::optional<FoundFile> FindFirst(const std::string& query)
 {
     WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW(text::Wide(query).c_str(), &data);
+    HANDLE search = FindFirstFileW(path::WideForFileFunctions(query).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return std::nullopt;
     FindClose(search);
@@ -82,7 +82,7 @@ FolderListings::Listing& FolderListings::ListingOf(const std::string& folder)
     if (found != listings_.end())
         return found->second;
     Listing& listing = listings_[folder];
-    ForEachMatch(text::Wide(path::InFolder(folder, "*")), [&](const WIN32_FIND_DATAW& data) {
+    ForEachMatch(path::InFolder(folder, "*"), [&](const WIN32_FIND_DATAW& data) {
         auto index = static_cast<uint32_t>(listing.entries.size());
         listing.entries.push_back(FoundFrom(data));
         if (data.cAlternateFileName[0])
@@ -121,7 +121,7 @@ std::optional<FoundEntry> Win32FileLookup::Find(const std::string& path) const
 std::vector<FoundEntry> Win32FileLookup::FindAll(const std::string& path) const
 {
     std::vector<FoundEntry> found;
-    ForEachMatch(text::Wide(path), [&](const WIN32_FIND_DATAW& data) {
+    ForEachMatch(path, [&](const WIN32_FIND_DATAW& data) {
         if (stop_)
             return false;
         found.push_back(EntryOf(FoundFrom(data)));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/ArchiveJob.h"
+#include "common/LongPath.h"
 
 #include <windows.h>
 
@@ -31,13 +32,13 @@ struct FoundFile {
 FoundFile FoundFrom(const WIN32_FIND_DATAW& data);
 
 // Calls visit(data) for every entry that query (a folder's path and a
-// pattern) matches but . and ..; stops early, and answers false, when visit
-// does.
+// pattern, UTF-8) matches but . and ..; stops early, and answers false, when
+// visit does. A folder deeper than MAX_PATH is searched in its long form.
 template <class Visit>
-bool ForEachMatch(const std::wstring& query, Visit visit)
+bool ForEachMatch(const std::string& query, Visit visit)
 {
     WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW(query.c_str(), &data);
+    HANDLE search = FindFirstFileW(path::WideForFileFunctions(query).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return true;
     bool whole = true;

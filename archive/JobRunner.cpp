@@ -35,7 +35,7 @@ JobCounts& operator+=(JobCounts& sum, const JobCounts& more)
 // the library does); false when the user cancelled.
 bool CountFolder(const std::string& folder, const std::atomic<bool>& stop, JobCounts& counts)
 {
-    return ForEachMatch(text::Wide(path::InFolder(folder, "*")), [&](const WIN32_FIND_DATAW& data) {
+    return ForEachMatch(path::InFolder(folder, "*"), [&](const WIN32_FIND_DATAW& data) {
         if (stop)
             return false;
         FoundFile entry = FoundFrom(data);

@@ -3,6 +3,7 @@
 #include "FormReader.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
+#include "common/LongPath.h"
 #include "common/PathSplit.h"
 #include "common/Utf8.h"
 
@@ -261,7 +262,7 @@ void TDirectoryListBox::Fill()
     // program reads them before the user opens one.
     std::vector<std::wstring> subfolders;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(text::Wide(path::InFolder(directory_, "*")).c_str(), &found);
+    HANDLE search = FindFirstFileW(path::WideForFileFunctions(path::InFolder(directory_, "*")).c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             std::wstring_view name = found.cFileName;
