@@ -322,13 +322,13 @@ void Settings(const uint8_t* data, size_t size)
 
 // The dropped paths (UTF-8, as the program holds them), separated by NULs.
 // A drop and the program's command line (ExpandFileName) give full paths
-// without . or .. steps; the others are left out.
+// with backslashes only and without . or .. steps; the others are left out.
 void DropList(const uint8_t* data, size_t size)
 {
     std::vector<std::string> paths = SplitAtNul(data, size);
     std::erase_if(paths, [](const std::string& p) {
-        return !IsFullPath(p) || p.find("\\.\\") != std::string::npos || p.find("\\..\\") != std::string::npos ||
-               p.ends_with("\\.") || p.ends_with("\\..");
+        return !IsFullPath(p) || p.find('/') != std::string::npos || p.find("\\.\\") != std::string::npos ||
+               p.find("\\..\\") != std::string::npos || p.ends_with("\\.") || p.ends_with("\\..");
     });
     const std::string archive = "C:\\Out\\~sorvani-job.lzh";
     CheckPlan(archive::PlanArchiveJob(EverythingExists(), archive, paths, "C:\\Out\\arc.lzh"), archive);
