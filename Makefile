@@ -46,14 +46,17 @@ bench: setup
 bench-drop: build-win
 	CORPUS=$(abspath $(CORPUS)) bash bench/bench_drop.sh
 
-# Fuzzes the archiver library's command parser, archive reader and -lh5-
-# decoder (clang's libFuzzer) for FUZZ_SECONDS, built by clang in its own tree
-# (Debug: the library's assertions stay on).
+# Fuzzes every parser of outside input (tests/fuzz: the archive reader and
+# the add path, the -lh4- to -lh7- decoder, the library's command parser, the
+# program's command line, settings values, drop list and text conversions)
+# with clang's libFuzzer, FUZZ_SECONDS per target, built by clang in its own
+# tree (Debug: the library's assertions stay on). FUZZ_TARGETS picks some.
+# What a run finds lands in build/fuzz/tests/fuzz/findings/.
 FUZZ_SECONDS ?= 60
 fuzz: setup
 	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSORVANI_FUZZ=ON
-	cmake --build $(FUZZ) -j$(JOBS) --target archive_input_fuzz
-	bash tests/fuzz/run.sh $(FUZZ)/tests/fuzz/archive_input_fuzz $(FUZZ_SECONDS)
+	$(MAKE) -C $(FUZZ)/tests/fuzz -j$(JOBS)
+	bash tests/fuzz/run.sh $(FUZZ)/tests/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # A release for Windows users: dist/Sorvani-<version>-win64.zip (the program,
 # the library, readme.txt, LICENSE) and its SHA-256 file, from the Release

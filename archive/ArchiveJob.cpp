@@ -92,7 +92,8 @@ std::string MemberNameOf(const std::string& path)
 
 std::string QuoteIfBlank(const std::string& text)
 {
-    return text.find(' ') == std::string::npos ? text : "\"" + text + "\"";
+    // The library's tokenizer ends a token at a tab or a line end too.
+    return text.find_first_of(" \t\r\n") == std::string::npos ? text : "\"" + text + "\"";
 }
 
 namespace {
@@ -262,8 +263,8 @@ Claim ClaimOf(const PlannedMember& m)
     claim.path = StepsOf(m.text).keys;
     claim.kind = m.isFolder ? Claim::Folder : Claim::File;
     // The last step of Folder\*.* is what is taken from the folder, not a
-    // stored name.
-    if (claim.kind == Claim::Folder)
+    // stored name. A dropped path of empty steps only (D:\\\s) leaves none.
+    if (claim.kind == Claim::Folder && !claim.path.empty())
         claim.path.pop_back();
     return claim;
 }

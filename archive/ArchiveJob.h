@@ -65,7 +65,8 @@ std::string ParentDirectoryOf(const std::string& path);
 // C:\Data\Report 1998.txt gives Report 1998.txt; the folder C:\Data\Sub\ gives Sub\*.*.
 std::string MemberNameOf(const std::string& path);
 
-// Encloses text in double quotes when it contains a blank.
+// Encloses text in double quotes when it contains a blank (a space, a tab or
+// a line end: what ends a token of the library's command).
 std::string QuoteIfBlank(const std::string& text);
 
 // The library's switches of every job: recursion (-r), folders stored as

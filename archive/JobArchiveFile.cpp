@@ -8,6 +8,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <iterator>
+#include <mutex>
+#include <set>
 
 namespace archive {
 
@@ -41,6 +44,27 @@ bool IsRunning(const JobOwner& owner)
     return running;
 }
 
+// The names of the files this process made for its jobs and has not removed
+// yet (the removal can fail while another program holds the file). A file
+// under this process's name that it did not make is someone else's: never
+// used, never removed.
+std::mutex madeLock;
+std::set<std::string> made;
+
+bool MadeHere(const std::string& fileName)
+{
+    std::lock_guard lock(madeLock);
+    // The library's temporary file beside a job's archive starts with its name.
+    auto next = made.upper_bound(fileName);
+    return next != made.begin() && fileName.starts_with(*std::prev(next));
+}
+
+void Forget(const std::string& fileName)
+{
+    std::lock_guard lock(madeLock);
+    made.erase(fileName);
+}
+
 // The files of jobs whose process is gone, and of earlier jobs of this one
 // (they run one at a time, so none of them is running now), in folder.
 void RemoveLeftovers(const std::string& folder, const JobOwner& self)
@@ -54,10 +78,11 @@ void RemoveLeftovers(const std::string& folder, const JobOwner& self)
             continue;
         std::string name = text::FromWide(data.cFileName);
         std::optional<JobOwner> owner = JobFileOwner(name);
-        if (!owner || (*owner != self && IsRunning(*owner)))
+        if (!owner || (*owner == self ? !MadeHere(name) : IsRunning(*owner)))
             continue;
         // A file that will not go (held open, no access) stays for the next job.
-        DeleteFileW(text::Wide(path::InFolder(folder, name)).c_str());
+        if (DeleteFileW(text::Wide(path::InFolder(folder, name)).c_str()))
+            Forget(name);
     } while (FindNextFileW(search, &data));
     FindClose(search);
 }
@@ -84,15 +109,36 @@ JobArchiveFile::JobArchiveFile(const std::string& arcFile) : arcFile_(arcFile)
     std::string folder = ParentDirectoryOf(arcFile);
     JobOwner self = ThisProcess();
     RemoveLeftovers(folder, self);
-    do {
-        path_ = folder + JobArchiveName(self, ++jobs);
-    } while (GetFileAttributesW(text::Wide(path_).c_str()) != INVALID_FILE_ATTRIBUTES);
+    // Each name is tried once: a name taken now was taken by someone else,
+    // and however many names were taken beforehand, the next one is free.
+    // Only a failure for another reason (no such folder, no access) ends the
+    // search; the library's first call then meets the same cause and names it.
+    for (;;) {
+        name_ = JobArchiveName(self, ++jobs);
+        path_ = folder + name_;
+        HANDLE file = CreateFileW(text::Wide(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            made_ = true;
+            std::lock_guard lock(madeLock);
+            made.insert(name_);
+            return;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return;
+    }
 }
 
 JobArchiveFile::~JobArchiveFile()
 {
-    if (!placed_)
-        DeleteFileW(text::Wide(path_).c_str());
+    // A file this job did not make is not its to remove, unless the library
+    // made it under a name that could not be made beforehand.
+    if (placed_ || !DeleteFileW(text::Wide(path_).c_str()))
+        return;
+    if (made_)
+        Forget(name_);
 }
 
 std::optional<std::string> JobArchiveFile::PutInPlace()
@@ -100,6 +146,8 @@ std::optional<std::string> JobArchiveFile::PutInPlace()
     if (MoveFileExW(text::Wide(path_).c_str(), text::Wide(arcFile_).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         placed_ = true;
+        if (made_)
+            Forget(name_);
         return std::nullopt;
     }
     return "圧縮ファイルを置き換えられません: " + arcFile_ + ": " + SystemMessage(GetLastError());

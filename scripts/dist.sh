@@ -24,6 +24,11 @@ for f in Sorvani.exe UNLHA32.DLL; do
   [ -f "$win/$f" ] || die "$win/$f is missing: run make build-win first"
 done
 
+# Never a release without the hardening the readme promises: ASLR, DEP,
+# stack protection, _FORTIFY_SOURCE and the program's manifest.
+checks=$(python3 "$src/scripts/pe_checks.py" "$win/Sorvani.exe" "$win/UNLHA32.DLL") ||
+  { grep FAIL <<<"$checks" >&2; die "the binaries in $win lack what a release promises (above)"; }
+
 name=Sorvani-$version-win64
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

@@ -1,52 +1,54 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer target FUZZER (built by make fuzz) for SECONDS (default
-# 60), seeded with a few real archives, commands and -lh5- streams; the corpus
-# grows beside the target. Not part of make test: a fuzzing run finds things
-# over minutes, not in a test suite's budget.
-set -euo pipefail
+# run.sh FOLDER [SECONDS] [TARGET...]
+#
+# Runs each libFuzzer target FOLDER/<target>_fuzz (built by make fuzz; all of
+# them, or those named) for SECONDS (default 60) under nice, one after the
+# other. Each starts from its corpus beside it (FOLDER/corpus/<target>), to
+# which the seeds of make_seeds.py and the inputs kept in regressions/ are
+# added first, and keeps what it finds there. Every input has a time and a
+# memory limit, so that a hang or a runaway allocation is a finding like a
+# crash; a finding is written to FOLDER/findings/<target>/ and ends that
+# target's run. Prints each target's executions and coverage at the end. Not
+# part of make test: a fuzzing run finds things over minutes, not in a test
+# suite's budget; the regressions it leaves are replayed there (fuzz_replay).
+set -uo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
-fuzzer=${1:?usage: run.sh FUZZER [SECONDS]}
+folder=${1:?usage: run.sh FOLDER [SECONDS] [TARGET...]}
 seconds=${2:-60}
-out=$(dirname "$fuzzer")
-mkdir -p "$out/corpus"
-# Seeds: archives from jlha (levels 0, 1, 2; -lh6-, -lh7-) behind the selector
-# byte 0, a command behind selector 1, the -lh5-, -lh6- and -lh7- data of
-# jlha's members behind selector 2 with the method in the next two bits (with
-# their original size and a piece size) and plain text behind 3.
-seed=$(mktemp -d)
-trap 'rm -rf "$seed"' EXIT
-printf 'hello hello hello\n' >"$seed/a.txt"
-mkdir -p "$seed/dir" && printf 'x' >"$seed/dir/b.txt"
-head -c 3000 "$src/README.md" >"$seed/readme.txt"
-for level in 0 1 2; do
-  (cd "$seed" && jlha "a$level" "l$level.lzh" a.txt dir/b.txt readme.txt >/dev/null 2>&1) || continue
-  { printf '\x00'; cat "$seed/l$level.lzh"; } >"$out/corpus/jlha-level$level"
+shift 2 2>/dev/null || shift $#
+# A reader that walks an archive of 4 KiB takes microseconds: a second is a
+# hang. 2 GiB stays under what the sanitizers need for themselves; a single
+# allocation of more than 256 MiB for input of this size is a finding.
+timeout=${FUZZ_TIMEOUT:-2}
+rss=${FUZZ_RSS_MB:-2048}
+malloc=${FUZZ_MALLOC_MB:-256}
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for binary in "$folder"/*_fuzz; do
+    [ -x "$binary" ] && targets+=("$(basename "$binary" _fuzz)")
+  done
+fi
+seeds=$(mktemp -d)
+trap 'rm -rf "$seeds"' EXIT
+python3 "$src/tests/fuzz/make_seeds.py" "$seeds" "$(command -v jlha || true)"
+
+summary=()
+for target in "${targets[@]}"; do
+  corpus=$folder/corpus/$target
+  findings=$folder/findings/$target
+  mkdir -p "$corpus" "$findings"
+  [ -d "$seeds/$target" ] && cp -n "$seeds/$target"/* "$corpus"/ 2>/dev/null
+  [ -d "$src/tests/fuzz/regressions/$target" ] && cp -n "$src/tests/fuzz/regressions/$target"/* "$corpus"/ 2>/dev/null
+  log=$folder/$target.log
+  echo "== $target: ${seconds}s, -timeout=$timeout -rss_limit_mb=$rss -malloc_limit_mb=$malloc"
+  nice -n 19 "$folder/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout="$timeout" \
+    -rss_limit_mb="$rss" -malloc_limit_mb="$malloc" -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1
+  status=$?
+  stats=$(grep -E '^#[0-9]+' "$log" | tail -1)
+  runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')
+  summary+=("$target: status $status, ${runs:-?} executions, last: ${stats:-none}")
+  ls "$findings" | grep -q . && summary+=("  findings: $(ls "$findings" | tr '\n' ' ')")
 done
-for window in 6 7; do
-  (cd "$seed" && jlha "ao$window" "o$window.lzh" a.txt readme.txt >/dev/null 2>&1) || continue
-  { printf '\x00'; cat "$seed/o$window.lzh"; } >"$out/corpus/jlha-lh$window"
-done
-printf '\x01a -rxa1 "C:\\My Out\\arc.lzh"  C:\\Work\\  a.txt "My File.txt" Docs\\*.*' >"$out/corpus/command"
-# Level-2 headers: length at 0, method at 2, packed size at 7, original at 11.
-python3 - "$out/corpus" "$seed"/l2.lzh "$seed"/o6.lzh "$seed"/o7.lzh <<'PY'
-import os, struct, sys
-selector = {b'-lh5-': 0x02, b'-lh6-': 0x06, b'-lh7-': 0x0A}
-n = 0
-for archive in sys.argv[2:]:
-    if not os.path.exists(archive):
-        continue
-    data = open(archive, 'rb').read()
-    pos = 0
-    while pos + 22 <= len(data) and data[pos] != 0:
-        size, = struct.unpack_from('<H', data, pos)
-        method = data[pos + 2:pos + 7]
-        packed, original = struct.unpack_from('<II', data, pos + 7)
-        if method in selector:
-            stream = data[pos + size:pos + size + packed]
-            seed = bytes([selector[method]]) + struct.pack('<I', original)[:3] + bytes([n * 37 % 256]) + stream
-            open('%s/%s-stream%d' % (sys.argv[1], method[1:4].decode(), n), 'wb').write(seed)
-            n += 1
-        pos += size + packed
-PY
-{ printf '\x03'; cat "$seed/readme.txt"; } >"$out/corpus/round-trip"
-"$fuzzer" -max_total_time="$seconds" -max_len=4096 "$out/corpus"
+printf '%s\n' "${summary[@]}"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The release zip as a user gets it, made by the script make dist runs: what
 # it holds and its checksum; binaries stripped, importing only system DLLs and
-# carrying the version of the zip's name; a readme in Shift-JIS with CRLF that
+# carrying the version of the zip's name, hardened (ASLR, DEP, stack
+# protection, _FORTIFY_SOURCE) and, for the program, with its manifest (run
+# as invoker, Windows 7 to 11, long paths); a readme in Shift-JIS with CRLF that
 # quotes the program's texts exactly; and, unpacked into a fresh folder of a
 # fresh Wine prefix with nothing else installed, a command-line run and a drop
 # that make archives lhasa tests clean.
@@ -90,6 +92,14 @@ for binary in Sorvani.exe UNLHA32.DLL; do
     *) fail "$binary: copyright [$(field LegalCopyright)]" ;;
   esac
 done
+
+# Hardening and the manifest, read from the binaries as they are in the zip.
+while read -r line; do
+  case "$line" in
+    ok:*) echo "$line" ;;
+    *) fail "${line#FAIL: }" ;;
+  esac
+done < <(python3 "$SORVANI_SRC/scripts/pe_checks.py" "$inst/Sorvani.exe" "$inst/UNLHA32.DLL" 2>&1)
 
 if python3 "$SORVANI_SRC/tests/wine/dist_readme.py" "$inst/readme.txt" "$version" "$SORVANI_SRC"; then :; else
   fail "readme.txt (above)"

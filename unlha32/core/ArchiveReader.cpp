@@ -94,26 +94,34 @@ std::vector<std::string> SplitExtFolders(const CodePage& cp, const std::string& 
     return folders;
 }
 
-std::u16string FromUtf16Le(const std::string& data)
+// The data of 0x44/0x45. False for an odd number of bytes (a name cut inside
+// a unit) and for a surrogate without its pair: no writer makes either, and
+// read as U+FFFD such a name would be taken for another member's, which a
+// new file of that name would then replace.
+bool FromUtf16Le(const std::string& data, std::u16string& text)
 {
-    std::u16string text;
-    for (size_t i = 0; i + 1 < data.size(); i += 2)
+    if (data.size() % 2 != 0)
+        return false;
+    text.clear();
+    for (size_t i = 0; i < data.size(); i += 2)
         text += static_cast<char16_t>(static_cast<uint8_t>(data[i]) | static_cast<uint8_t>(data[i + 1]) << 8);
-    return text;
+    return IsValidUtf16(text);
 }
 
 // Extended header 0x45: components each followed by the unit 0xFFFF.
-std::vector<std::u16string> SplitExactFolders(const std::string& data)
+bool SplitExactFolders(const std::string& data, std::vector<std::u16string>& folders)
 {
-    std::vector<std::u16string> folders;
-    std::u16string text = FromUtf16Le(data);
+    std::u16string text;
+    if (!FromUtf16Le(data, text))
+        return false;
+    folders.clear();
     for (size_t start = 0; start < text.size();) {
         size_t end = std::min(text.find(u'\uFFFF', start), text.size());
         if (end > start)
             folders.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return folders;
+    return true;
 }
 
 // Walks an extended-header chain inside buf: each header is type, data and
@@ -152,11 +160,13 @@ bool WalkExtensions(const CodePage& cp, const std::vector<uint8_t>& buf, size_t 
             out.hasExtSizes = true;
             break;
         case 0x44:
-            out.exactName = FromUtf16Le(data);
+            if (!FromUtf16Le(data, out.exactName))
+                return false;
             out.hasExactName = true;
             break;
         case 0x45:
-            out.exactFolders = SplitExactFolders(data);
+            if (!SplitExactFolders(data, out.exactFolders))
+                return false;
             out.hasExactFolders = true;
             break;
         default: break;
@@ -405,9 +415,16 @@ ScanResult ScanMembers(InputFile& file, const Cp932Converter* cp932, std::vector
         }
         if (!isMember)
             return members.empty() ? ScanResult::NotArchive : ScanResult::Damaged;
-        uint64_t length = parsed.headerSize + parsed.packedSize;
-        if (length > size - pos)
+        // Both sizes came from the file, the packed one as 64 bits when 0x42
+        // gives it: their sum can wrap. One that wrapped to 0 once brought the
+        // walk back to the same header for ever, collecting it again and
+        // again until memory ran out. So the member is fitted into what is
+        // left of the file one size at a time, by subtraction only; a header
+        // is never empty, so the next one starts strictly after this one.
+        const uint64_t left = size - pos;
+        if (parsed.headerSize == 0 || parsed.headerSize > left || parsed.packedSize > left - parsed.headerSize)
             return ScanResult::Damaged;
+        const uint64_t length = parsed.headerSize + parsed.packedSize;
         ArchivedMember m;
         m.offset = pos;
         m.length = length;

@@ -40,7 +40,9 @@ struct ArchivedMember {
 enum class ScanResult {
     Ok,
     NotArchive,  // the first member header is not one
-    Damaged,     // a later header is broken, or the data runs past the end
+    Damaged,     // a later header is broken, or a member does not fit in what is
+                 // left of the file (each header starts strictly after the one
+                 // before and inside the file, whatever sizes a header gives)
     ReadFailed,
 };
 

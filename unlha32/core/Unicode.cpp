@@ -101,6 +101,12 @@ bool Utf16ToUtf8(std::u16string_view text, std::string& out)
     return valid;
 }
 
+bool IsValidUtf16(std::u16string_view text)
+{
+    std::string unused;
+    return Utf16ToUtf8(text, unused);
+}
+
 bool Utf8ToUtf16(std::string_view text, std::u16string& out)
 {
     out.clear();

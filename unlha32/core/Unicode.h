@@ -21,6 +21,9 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 // the text with each such unit shown as U+FFFD.
 bool Utf16ToUtf8(std::u16string_view text, std::string& out);
 
+// Whether text is valid UTF-16: every surrogate in its pair.
+bool IsValidUtf16(std::u16string_view text);
+
 // The UTF-16 of text. False when text is not valid UTF-8 (a stray or
 // truncated sequence, an overlong form, a surrogate, beyond U+10FFFF); out
 // then shows each bad byte as U+FFFD.

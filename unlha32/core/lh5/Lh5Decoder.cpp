@@ -39,6 +39,10 @@ public:
     // condition under which every bit pattern decodes to exactly one symbol.
     bool Build(const uint8_t* lengths, int count)
     {
+        // The callers read every length as at most kMaxCodeLength and count
+        // as at most Symbols, so the Kraft sum below stays far from wrapping
+        // and a code that passes it fills the primary table exactly.
+        static_assert((uint64_t{Symbols} << kMaxCodeLength) <= UINT32_MAX);
         std::array<uint32_t, kMaxCodeLength + 1> perLength{};
         for (int i = 0; i < count; ++i)
             ++perLength[lengths[i]];
