@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveJob.h"
 #include "archive/JobArchive.h"
+#include "common/LongPath.h"
 #include "common/PathSplit.h"
 #include "common/Utf8.h"
 
@@ -70,7 +71,7 @@ void Forget(const std::string& fileName)
 void RemoveLeftovers(const std::string& folder, const JobOwner& self)
 {
     WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW(text::Wide(path::InFolder(folder, kJobFilePattern)).c_str(), &data);
+    HANDLE search = FindFirstFileW(path::WideForFileFunctions(path::InFolder(folder, kJobFilePattern)).c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
@@ -81,7 +82,7 @@ void RemoveLeftovers(const std::string& folder, const JobOwner& self)
         if (!owner || (*owner == self ? !MadeHere(name) : IsRunning(*owner)))
             continue;
         // A file that will not go (held open, no access) stays for the next job.
-        if (DeleteFileW(text::Wide(path::InFolder(folder, name)).c_str()))
+        if (DeleteFileW(path::WideForFileFunctions(path::InFolder(folder, name)).c_str()))
             Forget(name);
     } while (FindNextFileW(search, &data));
     FindClose(search);
@@ -116,7 +117,7 @@ JobArchiveFile::JobArchiveFile(const std::string& arcFile) : arcFile_(arcFile)
     for (;;) {
         name_ = JobArchiveName(self, ++jobs);
         path_ = folder + name_;
-        HANDLE file = CreateFileW(text::Wide(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        HANDLE file = CreateFileW(path::WideForFileFunctions(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             CloseHandle(file);
@@ -135,7 +136,7 @@ JobArchiveFile::~JobArchiveFile()
 {
     // A file this job did not make is not its to remove, unless the library
     // made it under a name that could not be made beforehand.
-    if (placed_ || !DeleteFileW(text::Wide(path_).c_str()))
+    if (placed_ || !DeleteFileW(path::WideForFileFunctions(path_).c_str()))
         return;
     if (made_)
         Forget(name_);
@@ -143,7 +144,7 @@ JobArchiveFile::~JobArchiveFile()
 
 std::optional<std::string> JobArchiveFile::PutInPlace()
 {
-    if (MoveFileExW(text::Wide(path_).c_str(), text::Wide(arcFile_).c_str(),
+    if (MoveFileExW(path::WideForFileFunctions(path_).c_str(), path::WideForFileFunctions(arcFile_).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         placed_ = true;
         if (made_)

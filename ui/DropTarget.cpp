@@ -9,6 +9,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -19,25 +20,43 @@ namespace {
 // walks past the i paths before it, which makes a drop of n paths cost n^2;
 // one walk reads them all. The shell drops UTF-16, which holds every name
 // exactly; an ANSI block (from an older program) is read in the ANSI code
-// page.
+// page. Any program can post a drop, so the block is read only within its
+// own size: one whose offsets or zeros do not fit is taken as no drop at all.
+template <class Char>
+bool ReadList(const char* begin, const char* end, std::vector<std::basic_string_view<Char>>& list)
+{
+    const auto* p = reinterpret_cast<const Char*>(begin);
+    const auto* last = p + (end - begin) / sizeof(Char);
+    while (p < last && *p) {
+        const Char* zero = std::find(p, last, Char{});
+        if (zero == last)
+            return false;
+        list.emplace_back(p, static_cast<size_t>(zero - p));
+        p = zero + 1;
+    }
+    return p < last;
+}
+
 std::vector<std::string> DroppedPaths(HDROP drop)
 {
     std::vector<std::string> paths;
+    SIZE_T size = GlobalSize(drop);
     const auto* header = static_cast<const DROPFILES*>(GlobalLock(drop));
     if (!header)
         return paths;
-    const char* files = reinterpret_cast<const char*>(header) + header->pFiles;
-    if (header->fWide) {
-        for (const auto* p = reinterpret_cast<const wchar_t*>(files); *p;) {
-            std::wstring_view wide(p);
-            paths.push_back(text::FromWide(wide));
-            p += wide.size() + 1;
-        }
-    } else {
-        for (const char* p = files; *p;) {
-            std::string_view ansi(p);
-            paths.push_back(text::SystemAnsiCodePage().ToUtf8(ansi));
-            p += ansi.size() + 1;
+    if (size >= sizeof(DROPFILES) && header->pFiles >= sizeof(DROPFILES) && header->pFiles < size) {
+        const char* block = reinterpret_cast<const char*>(header);
+        const char* files = block + header->pFiles;
+        if (header->fWide) {
+            std::vector<std::wstring_view> wide;
+            if (header->pFiles % sizeof(wchar_t) == 0 && ReadList(files, block + size, wide))
+                for (std::wstring_view name : wide)
+                    paths.push_back(text::FromWide(name));
+        } else {
+            std::vector<std::string_view> ansi;
+            if (ReadList(files, block + size, ansi))
+                for (std::string_view name : ansi)
+                    paths.push_back(text::SystemAnsiCodePage().ToUtf8(name));
         }
     }
     GlobalUnlock(drop);
