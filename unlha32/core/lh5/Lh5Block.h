@@ -10,6 +10,10 @@
 //  * One decoder drops the last tokens when the member's stream ends exactly on
 //    a byte boundary; Padding lets the final block be re-sent with one more
 //    explicit zero length at the end of its T or P list (3 more bits).
+//  * One decoder (Debian's unar) looks ahead a fixed number of bits before
+//    every table-coded symbol and fails when the member's data ends sooner;
+//    BuildLone gives the member's last token a block whose tables have one
+//    symbol each, which it reads without looking ahead (Lh5Encoder.cpp).
 #pragma once
 
 #include <array>
@@ -21,7 +25,7 @@
 namespace lha::lh5 {
 
 // A literal (distance 0, value = the byte) or a match (value = length 3..256,
-// distance 1..8192). Four bytes, so a whole block's tokens stay small.
+// distance 1..MaxDistance). Four bytes, so a whole block's tokens stay small.
 struct Token {
     uint16_t value;
     uint16_t distance;
@@ -33,7 +37,7 @@ struct Token {
 
 struct SymbolCounts {
     std::array<uint32_t, kNC> c{};
-    std::array<uint32_t, kNP> p{};
+    std::array<uint32_t, kMaxNP> p{};
     uint32_t tokens = 0;
 
     void Add(Token token)
@@ -58,8 +62,14 @@ enum class Padding { None, ExtraT, ExtraP };
 
 class BlockPlan {
 public:
+    explicit BlockPlan(StreamFormat format = kLh5Format) : format_(format) {}
+
     // False when the requested padding cannot be applied to these tables.
     bool Build(const SymbolCounts& counts, Padding padding = Padding::None);
+    // Tables of one symbol each (C, and P if a match), their codes 0 bits
+    // long; false unless the counts hold a single token. Only ever after
+    // another block: one decoder fails a member made of such a block alone.
+    bool BuildLone(const SymbolCounts& counts);
 
     // Every bit of the block: count, three tables, tokens.
     uint64_t Bits() const { return headerBits_ + tokenBits_; }
@@ -67,7 +77,7 @@ public:
     uint64_t TokenBits() const { return tokenBits_; }
 
     const std::array<uint8_t, kNC>& CLengths() const { return cLength_; }
-    const std::array<uint8_t, kNP>& PLengths() const { return pLength_; }
+    const std::array<uint8_t, kMaxNP>& PLengths() const { return pLength_; }
     // -1 when P is sent with explicit lengths, else the only P symbol (0 when no match).
     int SingleP() const { return singleP_; }
     const std::array<uint8_t, kNT>& TLengths() const { return tLength_; }
@@ -78,6 +88,10 @@ public:
 private:
     template <class Writer>
     void WriteHeader(Writer& out) const;
+    template <class Writer>
+    void WriteTAndC(Writer& out) const;
+    // Sets the bit counts of the tables chosen.
+    void Price(const SymbolCounts& counts);
     template <class Writer>
     void WriteShortLength(Writer& out, int length) const;
 
@@ -90,8 +104,9 @@ private:
     uint32_t tokenCount_ = 0;
     std::array<uint8_t, kNC> cLength_{};
     std::array<uint16_t, kNC> cCode_{};
-    std::array<uint8_t, kNP> pLength_{};
-    std::array<uint16_t, kNP> pCode_{};
+    StreamFormat format_;
+    std::array<uint8_t, kMaxNP> pLength_{};
+    std::array<uint16_t, kMaxNP> pCode_{};
     std::array<uint8_t, kNT> tLength_{};
     std::array<uint16_t, kNT> tCode_{};
     std::array<TItem, kNC> tItems_{};
@@ -100,6 +115,7 @@ private:
     int nT_ = 0;
     int nP_ = 0;
     int singleP_ = -1;
+    int singleC_ = -1;  // BuildLone's symbol, else -1
     uint64_t headerBits_ = 0;
     uint64_t tokenBits_ = 0;
 };
@@ -118,10 +134,8 @@ void BlockPlan::WriteShortLength(Writer& out, int length) const
 }
 
 template <class Writer>
-void BlockPlan::WriteHeader(Writer& out) const
+void BlockPlan::WriteTAndC(Writer& out) const
 {
-    out.Put(tokenCount_, kBlockCountBits);
-
     out.Put(uint32_t(nT_), kTBits);
     for (int i = 0; i < nT_; ++i) {
         WriteShortLength(out, tLength_[size_t(i)]);
@@ -143,12 +157,26 @@ void BlockPlan::WriteHeader(Writer& out) const
         else if (item.symbol == 2)
             out.Put(item.extra, kLongZeroRunBits);
     }
+}
 
-    if (singleP_ >= 0) {
-        out.Put(0, kPBits);
-        out.Put(uint32_t(singleP_), kPBits);
+template <class Writer>
+void BlockPlan::WriteHeader(Writer& out) const
+{
+    out.Put(tokenCount_, kBlockCountBits);
+    if (singleC_ >= 0) {
+        // The one-symbol forms: T and C counts of 0, each followed by the symbol.
+        out.Put(0, kTBits);
+        out.Put(0, kTBits);
+        out.Put(0, kCBits);
+        out.Put(uint32_t(singleC_), kCBits);
     } else {
-        out.Put(uint32_t(nP_), kPBits);
+        WriteTAndC(out);
+    }
+    if (singleP_ >= 0) {
+        out.Put(0, format_.pBits);
+        out.Put(uint32_t(singleP_), format_.pBits);
+    } else {
+        out.Put(uint32_t(nP_), format_.pBits);
         for (int i = 0; i < nP_; ++i)
             WriteShortLength(out, pLength_[size_t(i)]);
     }
