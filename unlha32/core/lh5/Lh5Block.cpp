@@ -1,6 +1,5 @@
 #include "Lh5Block.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include "BitWriter.h"
@@ -40,7 +39,6 @@ bool BlockPlan::Build(const SymbolCounts& counts, Padding padding)
 {
     assert(counts.tokens >= 1 && counts.tokens <= kMaxBlockTokens);
     tokenCount_ = counts.tokens;
-    singleC_ = -1;
     const int np = format_.np;
 
     // C code, never with a single symbol.
@@ -132,27 +130,6 @@ bool BlockPlan::Build(const SymbolCounts& counts, Padding padding)
         ++nP_;
     }
 
-    Price(counts);
-    return true;
-}
-
-bool BlockPlan::BuildLone(const SymbolCounts& counts)
-{
-    if (counts.tokens != 1)
-        return false;
-    tokenCount_ = 1;
-    singleC_ =
-        int(std::find_if(counts.c.begin(), counts.c.end(), [](uint32_t n) { return n != 0; }) - counts.c.begin());
-    singleP_ =
-        int(std::find_if(counts.p.begin(), counts.p.end(), [](uint32_t n) { return n != 0; }) - counts.p.begin());
-    if (singleP_ == kMaxNP)
-        singleP_ = 0;  // a literal: the P table of a block without matches
-    cLength_.fill(0);
-    cCode_.fill(0);
-    pLength_.fill(0);
-    pCode_.fill(0);
-    nC_ = nT_ = nP_ = 0;
-    tItemCount_ = 0;
     Price(counts);
     return true;
 }

@@ -10,10 +10,10 @@
 //  * One decoder drops the last tokens when the member's stream ends exactly on
 //    a byte boundary; Padding lets the final block be re-sent with one more
 //    explicit zero length at the end of its T or P list (3 more bits).
-//  * One decoder (Debian's unar) looks ahead a fixed number of bits before
-//    every table-coded symbol and fails when the member's data ends sooner;
-//    BuildLone gives the member's last token a block whose tables have one
-//    symbol each, which it reads without looking ahead (Lh5Encoder.cpp).
+//  * One decoder (Debian's unar) looks ahead up to 10 bits before every
+//    table-coded symbol and fails when the member's data ends sooner; the
+//    encoder then gives the member's last token a block of its own, whose
+//    codes are 1 bit long (Lh5Encoder.cpp).
 #pragma once
 
 #include <array>
@@ -66,10 +66,6 @@ public:
 
     // False when the requested padding cannot be applied to these tables.
     bool Build(const SymbolCounts& counts, Padding padding = Padding::None);
-    // Tables of one symbol each (C, and P if a match), their codes 0 bits
-    // long; false unless the counts hold a single token. Only ever after
-    // another block: one decoder fails a member made of such a block alone.
-    bool BuildLone(const SymbolCounts& counts);
 
     // Every bit of the block: count, three tables, tokens.
     uint64_t Bits() const { return headerBits_ + tokenBits_; }
@@ -88,8 +84,6 @@ public:
 private:
     template <class Writer>
     void WriteHeader(Writer& out) const;
-    template <class Writer>
-    void WriteTAndC(Writer& out) const;
     // Sets the bit counts of the tables chosen.
     void Price(const SymbolCounts& counts);
     template <class Writer>
@@ -115,7 +109,6 @@ private:
     int nT_ = 0;
     int nP_ = 0;
     int singleP_ = -1;
-    int singleC_ = -1;  // BuildLone's symbol, else -1
     uint64_t headerBits_ = 0;
     uint64_t tokenBits_ = 0;
 };
@@ -134,8 +127,10 @@ void BlockPlan::WriteShortLength(Writer& out, int length) const
 }
 
 template <class Writer>
-void BlockPlan::WriteTAndC(Writer& out) const
+void BlockPlan::WriteHeader(Writer& out) const
 {
+    out.Put(tokenCount_, kBlockCountBits);
+
     out.Put(uint32_t(nT_), kTBits);
     for (int i = 0; i < nT_; ++i) {
         WriteShortLength(out, tLength_[size_t(i)]);
@@ -156,21 +151,6 @@ void BlockPlan::WriteTAndC(Writer& out) const
             out.Put(item.extra, kShortZeroRunBits);
         else if (item.symbol == 2)
             out.Put(item.extra, kLongZeroRunBits);
-    }
-}
-
-template <class Writer>
-void BlockPlan::WriteHeader(Writer& out) const
-{
-    out.Put(tokenCount_, kBlockCountBits);
-    if (singleC_ >= 0) {
-        // The one-symbol forms: T and C counts of 0, each followed by the symbol.
-        out.Put(0, kTBits);
-        out.Put(0, kTBits);
-        out.Put(0, kCBits);
-        out.Put(uint32_t(singleC_), kCBits);
-    } else {
-        WriteTAndC(out);
     }
     if (singleP_ >= 0) {
         out.Put(0, format_.pBits);

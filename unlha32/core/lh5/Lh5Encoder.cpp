@@ -91,7 +91,6 @@ size_t MaxInFlight(const Tuning& tuning)
 // min(longest code of the table, 10) bits, and gives up on the member when
 // fewer than that are left from the start of the code to the end of the
 // data (the padded last byte counted): the member's last codes can fall short.
-// A one-symbol table has codes of 0 bits and needs no look-ahead.
 constexpr int kLookAheadCap = 10;
 
 template <size_t N>
@@ -125,8 +124,7 @@ constexpr Padding kPaddings[] = {Padding::None, Padding::ExtraT, Padding::ExtraP
 // the stream must not end on a byte boundary (one decoder loses the last
 // tokens) and its last codes must leave room for unar's look-ahead. First
 // as it is, else with a padded T or P list; else the last token goes into a
-// block of its own after the others (one-symbol tables where the member has
-// another block before it, the cheapest; 7 to 9 bytes more); else (T holds
+// block of its own after the others (at most 8 bytes more); else (T holds
 // 19 entries and P all of its symbols, or P has the single-symbol form) as
 // two blocks split at varying points. Bits() is exact, so attempts are
 // priced, not written.
@@ -147,29 +145,28 @@ void WriteFinalBlock(BitWriter& out, const std::vector<Token>& tokens, StreamFor
     }
 
     // The last token alone, after a head block of the others (none when it
-    // is the only token). The lone form only where a block precedes it.
+    // is the only token). Its C code has the last token's symbol and an
+    // unused partner, both 1 bit long, so unar looks ahead 1 bit. (The
+    // one-symbol forms would be 1.5 bytes cheaper, but bsdtar fails such a
+    // block at the end of a member in about one case of four.)
     SymbolCounts headCounts, lastCounts;
     headCounts.Add(tokens.data(), n - 1);
     lastCounts.Add(last);
     auto tail = std::make_unique<BlockPlan>(format);
-    auto buildTail = [&](int form) {
-        return form == 0 ? (base > 0 || n > 1) && tail->BuildLone(lastCounts)
-                         : tail->Build(lastCounts, kPaddings[form - 1]);
-    };
     uint64_t bestBits = UINT64_MAX;
     int bestHead = 0, bestTail = 0;
     for (int h = 0; h < (n > 1 ? 3 : 1); ++h) {
         if (n > 1 && !plan->Build(headCounts, kPaddings[h]))
             continue;
         const uint64_t headBits = n > 1 ? plan->Bits() : 0;
-        for (int form = 0; form < 4; ++form) {
-            if (!buildTail(form))
+        for (int t = 0; t < 3; ++t) {
+            if (!tail->Build(lastCounts, kPaddings[t]))
                 continue;
             const uint64_t end = base + headBits + tail->Bits();
             if (end % 8 != 0 && EndsReadably(*tail, last, end) && end - base < bestBits) {
                 bestBits = end - base;
                 bestHead = h;
-                bestTail = form;
+                bestTail = t;
             }
         }
     }
@@ -178,7 +175,7 @@ void WriteFinalBlock(BitWriter& out, const std::vector<Token>& tokens, StreamFor
             plan->Build(headCounts, kPaddings[bestHead]);
             plan->Write(out, tokens.data(), n - 1);
         }
-        buildTail(bestTail);
+        tail->Build(lastCounts, kPaddings[bestTail]);
         tail->Write(out, &tokens.back(), 1);
         return;
     }

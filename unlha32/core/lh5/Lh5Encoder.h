@@ -30,7 +30,7 @@
 // in one, so Finish re-encodes that block with one more (zero) table entry
 // when needed; another fails when the last code starts too close to the end
 // of the data (Lh5Encoder.cpp), so such a member ends with a block of its
-// last token alone.
+// last token alone (at most 8 bytes more, on about one member in six).
 #pragma once
 
 #include <cstddef>
