@@ -57,8 +57,9 @@ constexpr int DistanceSymbol(uint32_t distance)
 // bits, so -lh7- leaves out the one distance of 65,536 (a match there has its
 // copies one byte closer as well, as good as it).
 inline constexpr uint32_t kMaxTokenDistance = 65535;
-// The same as a table, for the parser's inner loop (a load instead of a bit scan).
-inline constexpr auto kDistanceSymbols = [] {
+// The same as a table, for the parser's inner loop (a load instead of a bit
+// scan). Filled at start-up: 65,536 entries exceed clang's constexpr budget.
+inline const auto kDistanceSymbols = [] {
     std::array<uint8_t, kMaxTokenDistance + 1> table{};
     for (uint32_t distance = 1; distance <= kMaxTokenDistance; ++distance)
         table[distance] = uint8_t(DistanceSymbol(distance));
