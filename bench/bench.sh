@@ -211,11 +211,14 @@ measure_set() {
     # twice over.
     printf '%s\0' "${files[@]}" >"$work/list"
     load=$(cut -d' ' -f1-3 /proc/loadavg)
+    # --prepare goes with the commands in order, one for each (jlha adds to
+    # an archive that exists, so its archives are removed first).
     hyperfine --warmup 1 --runs "$runs" --export-json "$work/times.json" \
+        --prepare true --prepare true --prepare "rm -f '$work/tj.lzh'" --prepare "rm -f '$work/tj7.lzh'" --prepare true \
         -n lzhpack "cd '$dir' && xargs -x -0 -a '$work/list' '$lzhpack' '$work/t.lzh' >/dev/null" \
         -n lzhpack7 "cd '$dir' && xargs -x -0 -a '$work/list' '$lzhpack' -m lh7 '$work/t7.lzh' >/dev/null" \
-        -n jlha --prepare "rm -f '$work/tj.lzh'" "cd '$dir' && xargs -x -0 -a '$work/list' jlha a '$work/tj.lzh' >/dev/null 2>&1" \
-        -n jlha7 --prepare "rm -f '$work/tj7.lzh'" "cd '$dir' && xargs -x -0 -a '$work/list' jlha ao7 '$work/tj7.lzh' >/dev/null 2>&1" \
+        -n jlha "cd '$dir' && xargs -x -0 -a '$work/list' jlha a '$work/tj.lzh' >/dev/null 2>&1" \
+        -n jlha7 "cd '$dir' && xargs -x -0 -a '$work/list' jlha ao7 '$work/tj7.lzh' >/dev/null 2>&1" \
         -n gzip "cd '$dir' && xargs -x -0 -a '$work/list' gzip -6 -c -- >/dev/null" >"$work/hyperfine.log" 2>&1 ||
         { cat "$work/hyperfine.log" >&2; exit 1; }
 
