@@ -1,6 +1,7 @@
 #!/bin/bash
-# Benchmark of the -lh5- compressor: size against jlha, wall time against
-# gzip -6, peak memory, on four sets of files. Builds nothing but the sets.
+# Benchmark of the compressor: -lh5- size against jlha's -lh5- and -lh7-
+# size against `jlha ao7`'s, wall times against gzip -6, peak memory, on
+# four sets of files. Builds nothing but the sets.
 #
 #   bench/bench.sh CORPUS_DIR [SET...]
 #
@@ -186,8 +187,21 @@ measure_set() {
         fi
     fi
 
+    # Our -lh7- archive must round-trip too.
+    (cd "$dir" && "$lzhpack" -m lh7 "$work/ours7.lzh" "${files[@]}" >/dev/null)
+    mkdir "$work/x"
+    (cd "$work/x" && lhasa xq "$work/ours7.lzh")
+    for f in "${files[@]}"; do
+        if ! cmp -s "$dir/$f" "$work/x/$f"; then
+            echo "bench: $name: $f does not extract to the same bytes from -lh7-" >&2
+            exit 1
+        fi
+    done
+    rm -rf "$work/x"
+
     # 2. Sizes.
     (cd "$dir" && jlha a "$work/jlha.lzh" "${files[@]}" >/dev/null 2>&1)
+    (cd "$dir" && jlha ao7 "$work/jlha7.lzh" "${files[@]}" >/dev/null 2>&1)
     ours_size=$(stat -c %s "$work/ours.lzh")
     jlha_size=$(stat -c %s "$work/jlha.lzh")
     gzip_size=$(cd "$dir" && gzip -6 -c -- "${files[@]}" | wc -c)
@@ -197,18 +211,26 @@ measure_set() {
     # twice over.
     printf '%s\0' "${files[@]}" >"$work/list"
     load=$(cut -d' ' -f1-3 /proc/loadavg)
+    # --prepare goes with the commands in order, one for each (jlha adds to
+    # an archive that exists, so its archives are removed first).
     hyperfine --warmup 1 --runs "$runs" --export-json "$work/times.json" \
+        --prepare true --prepare true --prepare "rm -f '$work/tj.lzh'" --prepare "rm -f '$work/tj7.lzh'" --prepare true \
         -n lzhpack "cd '$dir' && xargs -x -0 -a '$work/list' '$lzhpack' '$work/t.lzh' >/dev/null" \
-        -n jlha --prepare "rm -f '$work/tj.lzh'" "cd '$dir' && xargs -x -0 -a '$work/list' jlha a '$work/tj.lzh' >/dev/null 2>&1" \
+        -n lzhpack7 "cd '$dir' && xargs -x -0 -a '$work/list' '$lzhpack' -m lh7 '$work/t7.lzh' >/dev/null" \
+        -n jlha "cd '$dir' && xargs -x -0 -a '$work/list' jlha a '$work/tj.lzh' >/dev/null 2>&1" \
+        -n jlha7 "cd '$dir' && xargs -x -0 -a '$work/list' jlha ao7 '$work/tj7.lzh' >/dev/null 2>&1" \
         -n gzip "cd '$dir' && xargs -x -0 -a '$work/list' gzip -6 -c -- >/dev/null" >"$work/hyperfine.log" 2>&1 ||
         { cat "$work/hyperfine.log" >&2; exit 1; }
 
     # 4. Peak memory of the packing tool.
     (cd "$dir" && /usr/bin/time -v "$lzhpack" "$work/m.lzh" "${files[@]}" >/dev/null 2>"$work/time.log")
     rss_kb=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$work/time.log")
+    (cd "$dir" && /usr/bin/time -v "$lzhpack" -m lh7 "$work/m7.lzh" "${files[@]}" >/dev/null 2>"$work/time7.log")
+    rss7_kb=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$work/time7.log")
 
     PYTHONPATH="$root/bench" python3 - "$work/times.json" "$name" "$load" "$bytes_in" "$ours_size" "$jlha_size" \
-        "$gzip_size" "$rss_kb" "${#files[@]}" "$work/ours.lzh" "$work/jlha.lzh" <<'PY'
+        "$gzip_size" "$rss_kb" "${#files[@]}" "$work/ours.lzh" "$work/jlha.lzh" "$rss7_kb" "$work/ours7.lzh" \
+        "$work/jlha7.lzh" <<'PY'
 import json, sys
 from lzh_members import compressed_data
 times = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
@@ -216,19 +238,25 @@ name, load = sys.argv[2], sys.argv[3]
 bytes_in, ours, jlha, gz, rss_kb, count = map(int, sys.argv[4:10])
 
 ours_data, jlha_data, both_stored = compressed_data(sys.argv[10], sys.argv[11])
-t = {n: times[n]["mean"] for n in ("lzhpack", "jlha", "gzip")}
+rss7_kb = int(sys.argv[12])
+ours7_data, jlha7_data, both7_stored = compressed_data(sys.argv[13], sys.argv[14])
+t = {n: times[n]["mean"] for n in ("lzhpack", "lzhpack7", "jlha", "jlha7", "gzip")}
 sd = {n: times[n]["stddev"] or 0.0 for n in t}
 print(f"== {name}: {count} files, {bytes_in} bytes (round trip with lhasa: ok; load average {load})")
 print(f"size   lzhpack {ours} bytes   jlha a {jlha} bytes   ratio {ours / jlha:.4f} (target <= 0.975 on corpus-x10)")
 print(f"       data of the members that compress (headers and the {both_stored} members both store left out):")
 print(f"       lzhpack {ours_data}   jlha {jlha_data}   ratio {ours_data / jlha_data:.4f} (target <= 0.975)")
+print(f"       -lh7- (lzhpack -m lh7 against jlha ao7, data as above, {both7_stored} stored by both left out):")
+print(f"       lzhpack {ours7_data}   jlha {jlha7_data}   ratio {ours7_data / jlha7_data:.4f} (target <= 0.975)")
 print(f"       gzip -6 (per file, for reference) {gz} bytes")
-for n in ("lzhpack", "jlha", "gzip"):
+for n in ("lzhpack", "lzhpack7", "jlha", "jlha7", "gzip"):
     print(f"time   {n:8s} {t[n] * 1000:8.1f} ms +- {sd[n] * 1000:.1f}")
 cpu = {n: times[n]["user"] + times[n]["system"] for n in t}
-print(f"speed  lzhpack / gzip -6 = {t['lzhpack'] / t['gzip']:.3f} (target <= 1.0)")
-print(f"cpu    lzhpack / gzip -6 = {cpu['lzhpack'] / cpu['gzip']:.3f} (user + system; lzhpack may use every core)")
-print(f"memory lzhpack peak RSS {rss_kb / 1024:.1f} MiB (target < 64)")
+print(f"speed  lzhpack / gzip -6 = {t['lzhpack'] / t['gzip']:.3f} (target <= 0.8)")
+print(f"       lzhpack -m lh7 / gzip -6 = {t['lzhpack7'] / t['gzip']:.3f} (target <= 1.0)")
+print(f"cpu    lzhpack / gzip -6 = {cpu['lzhpack'] / cpu['gzip']:.3f}, -m lh7 {cpu['lzhpack7'] / cpu['gzip']:.3f}"
+      " (user + system; lzhpack may use every core)")
+print(f"memory lzhpack peak RSS {rss_kb / 1024:.1f} MiB, -m lh7 {rss7_kb / 1024:.1f} MiB (target < 64)")
 PY
     if [ "$name" = mixed ]; then
         PYTHONPATH="$root/bench" python3 - "$work/ours.lzh" "$work/jlha.lzh" <<'PY'

@@ -9,7 +9,7 @@ packages=(
   cmake make g++ googletest libgtest-dev libgmock-dev
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth x11-utils imagemagick
-  lhasa 7zip jlha-utils libarchive-tools hyperfine gzip time python3 zip unzip
+  lhasa 7zip jlha-utils libarchive-tools unar hyperfine gzip time python3 zip unzip
   fonts-ipafont-gothic fonts-wine locales
   clang libclang-rt-14-dev
 )

@@ -316,7 +316,7 @@ std::unique_ptr<ArchiveWriter::Ahead> ArchiveWriter::PackAhead(Slot& slot, PackS
             return nullptr;
         auto ahead = std::make_unique<Ahead>();
         MemorySink sink(m.info.size);
-        MemberPacker packer(m, slot.tally, *shared_, scratch);
+        MemberPacker packer(m, slot.tally, *shared_, scratch, method_);
         if (!packer.Compress(*in, sink, ahead->packed).Ok() || !StillAsMeasured(fs_, m).Ok())
             return nullptr;
         if (ahead->packed.compressed)
@@ -369,7 +369,7 @@ Status ArchiveWriter::AddMember(const NewMember& m, Slot& slot, PackScratch& scr
         Packed packed;
         if (Status s = PackInTurn(m, slot, scratch, packed); !s.Ok())
             return s;
-        header.method = packed.compressed ? kMethodLh5 : kMethodStored;
+        header.method = packed.compressed ? MethodId(packed.method) : kMethodStored;
         header.packedSize = static_cast<uint32_t>(packed.packedSize);
         header.originalSize = static_cast<uint32_t>(packed.originalSize);
         header.dataCrc = packed.crc;
@@ -415,7 +415,7 @@ Status ArchiveWriter::PackInTurn(const NewMember& m, Slot& slot, PackScratch& sc
     std::unique_ptr<InputFile> in;
     if (IoError e = fs_.OpenRead(m.source, in); e != IoError::None)
         return ReadFailure(e, m.source);
-    MemberPacker packer(m, slot.tally, *shared_, scratch);
+    MemberPacker packer(m, slot.tally, *shared_, scratch, method_);
     FileSink sink(out_, archivePath_);
     // Compressed ahead and found not smaller: only storing is left.
     if (!slot.ahead) {

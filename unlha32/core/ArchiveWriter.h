@@ -109,6 +109,8 @@ public:
     // Bytes held in memory for members ahead of their turn (kAheadBudget by
     // default); a member larger than this is only ever packed in its turn.
     void SetAheadBudget(uint64_t bytes) { aheadBudget_ = bytes; }
+    // The method of new members that compress (-lh5- by default).
+    void SetMethod(PackMethod method) { method_ = method; }
     // Has every new member but a folder checked before Write returns; a member
     // that does not come back fails the call with message::VerifyFailed.
     void SetCheck(WrittenCheck* check) { check_ = check; }
@@ -168,6 +170,7 @@ private:
     Progress& progress_;
     unsigned threads_ = 0;
     uint64_t aheadBudget_ = kAheadBudget;
+    PackMethod method_ = PackMethod::Lh5;
     WrittenCheck* check_ = nullptr;
     std::vector<WrittenMember> written_;
 

@@ -57,6 +57,17 @@ Status ApplySwitches(std::string_view token, Command& out)
                 break;
             }
             return message::UnknownSwitch(token);
+        case 'm':
+            // A method is named by its digit; a bare -m or another digit
+            // names no method this library writes.
+            if (i + 1 < token.size() && token[i + 1] >= '5' && token[i + 1] <= '7') {
+                out.method = token[i + 1] == '5'   ? PackMethod::Lh5
+                             : token[i + 1] == '6' ? PackMethod::Lh6
+                                                   : PackMethod::Lh7;
+                ++i;
+                break;
+            }
+            return message::UnknownSwitch(token);
         default: return message::UnknownSwitch(token);
         }
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "CodePage.h"
+#include "PackMethod.h"
 #include "Status.h"
 
 #include <string>
@@ -17,9 +18,10 @@
 namespace lha {
 
 struct Command {
-    bool recurse = false;        // -r
-    bool relativePaths = false;  // -x
-    bool includeHidden = false;  // -a1
+    bool recurse = false;                 // -r
+    bool relativePaths = false;           // -x
+    bool includeHidden = false;           // -a1
+    PackMethod method = PackMethod::Lh5;  // -m5, -m6, -m7
     std::string archive;
     std::string baseDir;  // empty: members are relative to the current folder
     std::vector<std::string> members;

@@ -99,7 +99,7 @@ Status MemberPacker::Compress(InputFile& in, DataSink& sink, Packed& packed)
         return {};
     // The limit makes the encoder give up as soon as its output would not
     // be smaller than the file as it was measured.
-    Lh5Encoder encoder(sink, member_.info.size, lh5::kDefaultTuning, &scratch_.encoder);
+    Lh5Encoder encoder(sink, member_.info.size, lh5::kDefaultTuning, &scratch_.encoder, method_);
     bool going = true;
     ReadResult r = ReadAll(in, [&](const uint8_t* data, size_t size) {
         going = encoder.Add(data, size);
@@ -119,7 +119,7 @@ Status MemberPacker::Compress(InputFile& in, DataSink& sink, Packed& packed)
     if (sink.Failed())
         return sink.Failure();
     if (compressed)
-        packed = {true, r.size, encoder.PackedSize(), r.crc};
+        packed = {true, method_, r.size, encoder.PackedSize(), r.crc};
     return {};
 }
 
@@ -136,7 +136,7 @@ Status MemberPacker::Store(InputFile& in, DataSink& sink, Packed& packed)
         return sink.Failure();
     if (r.size != member_.info.size)
         return message::ChangedWhileRead(member_.source);
-    packed = {false, r.size, r.size, r.crc};
+    packed = {false, method_, r.size, r.size, r.crc};
     return {};
 }
 

@@ -1,5 +1,5 @@
-// Packs the data of one new member: -lh5- when that comes out smaller than the
-// file, else the file's bytes as they are (-lh0-), with the CRC of what was
+// Packs the data of one new member: -lh5- (or -lh6-, -lh7-, as the command
+// asks) when that comes out smaller than the file, else the file's bytes as they are (-lh0-), with the CRC of what was
 // read. The data goes straight into the archive (the member whose turn it is)
 // or into memory (a member compressed ahead of its turn); the bytes are the
 // same either way. Also the progress the packing threads share.
@@ -95,7 +95,8 @@ public:
 
 // A member's data as packed, for its header.
 struct Packed {
-    bool compressed = false;  // -lh5-; else stored as it is
+    bool compressed = false;  // with method; else stored as it is
+    PackMethod method = PackMethod::Lh5;
     uint64_t originalSize = 0;
     uint64_t packedSize = 0;
     uint16_t crc = 0;  // of the bytes read
@@ -119,13 +120,14 @@ Status StillAsMeasured(FileSystem& fs, const NewMember& member);
 class MemberPacker {
 public:
     // scratch: the calling thread's own.
-    MemberPacker(const NewMember& member, Tally& tally, PackProgress& progress, PackScratch& scratch)
-        : member_(member), tally_(tally), progress_(progress), scratch_(scratch), buffer_(scratch.read)
+    MemberPacker(const NewMember& member, Tally& tally, PackProgress& progress, PackScratch& scratch,
+                 PackMethod method = PackMethod::Lh5)
+        : member_(member), tally_(tally), progress_(progress), scratch_(scratch), buffer_(scratch.read), method_(method)
     {
     }
 
     // Compresses the file from where it stands to its end. compressed is
-    // false when -lh5- would not be smaller than what was read; sink may then
+    // false when the method's data would not be smaller than what was read; sink may then
     // hold a prefix to throw away. An empty file is not read at all. Both
     // ways fail with message::ChangedWhileRead when the file gives more or
     // fewer bytes than its measured size.
@@ -148,6 +150,7 @@ private:
     PackProgress& progress_;
     PackScratch& scratch_;
     std::vector<uint8_t>& buffer_;
+    PackMethod method_;
 };
 
 }  // namespace lha

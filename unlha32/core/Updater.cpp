@@ -294,6 +294,7 @@ Status Write(FileSystem& fs, const CodePage& cp, const Cp932Converter& cp932, co
     // back what was written.
     ArchiveWriter writer(fs, target->Out(), archivePath, command.includeHidden, progress);
     writer.SetCheck(target.get());
+    writer.SetMethod(command.method);
     if (s = writer.Write(old.reader.get(), steps); !s.Ok())
         return s;
     if (s = target->Seal(); !s.Ok())

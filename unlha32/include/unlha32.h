@@ -38,7 +38,16 @@
  *              (read-only, hidden, system); without it they are skipped and
  *              members carry plain attributes. A file named outright is
  *              always taken.
- *   Switches combine: -rxa1.
+ *   -m5 -m6 -m7
+ *              the method of the members packed: -lh5- (8 KiB window, the
+ *              default), -lh6- (32 KiB) or -lh7- (64 KiB). A larger window
+ *              makes text and tables about a tenth smaller and takes about
+ *              twice the processor time; every current LHA reader (lhasa,
+ *              7-Zip, jlha, libarchive, unar) opens all three, old MS-DOS era
+ *              ones only -lh5-. Members already in the archive keep their
+ *              method; a file that does not come out smaller is stored
+ *              (-lh0-) either way.
+ *   Switches combine: -rxa1m7.
  *   -e <path>  exclude: the file at path is never packed, whether a member
  *              names it outright or a wildcard or -r walk meets it. A token
  *              of its own among the switches (before the archive), followed

@@ -1,4 +1,4 @@
-// lzhpack [-x] [-b N] OUT.lzh FILE...    (FILE... or -T LIST, one path a line)
+// lzhpack [-x] [-b N] [-m lh5|lh6|lh7] OUT.lzh FILE...    (FILE... or -T LIST, one path a line)
 //
 // Packs files into a new LHA archive with the archiver library's own updater
 // (the code UNLHA32.DLL runs) on the POSIX file system: names are stored
@@ -9,6 +9,9 @@
 // -b N sends the files as calls of N files each, all adding to the one
 // archive, as the program sends a drop; it prints the time of each tenth of
 // the calls, so that a cost growing with the archive shows as a rising row.
+//
+// -m names the method of the members that compress, as the library's -m5,
+// -m6 and -m7 switches do (-lh5- without it).
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,7 +65,7 @@ bool ReadAlike(const std::string& path)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: lzhpack [-x] [-b N] OUT.lzh FILE... | -T LIST\n");
+    std::fprintf(stderr, "usage: lzhpack [-x] [-b N] [-m lh5|lh6|lh7] OUT.lzh FILE... | -T LIST\n");
     return 2;
 }
 
@@ -72,6 +75,7 @@ int main(int argc, char** argv)
 {
     bool relativePaths = false;
     size_t batch = 0;
+    lha::PackMethod method = lha::PackMethod::Lh5;
     int at = 1;
     for (; at < argc && argv[at][0] == '-' && argv[at][1]; ++at) {
         std::string option = argv[at];
@@ -79,6 +83,16 @@ int main(int argc, char** argv)
             relativePaths = true;
         } else if (option == "-b" && at + 1 < argc && std::atoi(argv[at + 1]) > 0) {
             batch = static_cast<size_t>(std::atoi(argv[++at]));
+        } else if (option == "-m" && at + 1 < argc) {
+            const std::string name = argv[++at];
+            if (name == "lh5")
+                method = lha::PackMethod::Lh5;
+            else if (name == "lh6")
+                method = lha::PackMethod::Lh6;
+            else if (name == "lh7")
+                method = lha::PackMethod::Lh7;
+            else
+                return Usage();
         } else {
             return Usage();
         }
@@ -94,6 +108,7 @@ int main(int argc, char** argv)
 
     lha::Command command;
     command.relativePaths = relativePaths;
+    command.method = method;
     command.archive = argv[at];
     if (argc - at == 3 && std::string(argv[at + 1]) == "-T") {
         std::ifstream list(argv[at + 2]);

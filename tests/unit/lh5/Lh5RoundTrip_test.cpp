@@ -1,7 +1,12 @@
-// Round trips of the -lh5- encoder through independent extractors (lhasa,
-// 7-Zip, jlha): every generated input is encoded, wrapped in one archive and
-// tested and extracted by each tool that is installed; extracted bytes must
-// equal the input.
+// Round trips of the -lh5-, -lh6- and -lh7- encoder through independent
+// extractors (lhasa, 7-Zip, jlha, unar): every generated input is encoded,
+// wrapped in one archive per method and tested and extracted by each tool
+// that is installed; extracted bytes must equal the input.
+//
+// unar (Debian's build) fails a member whose last code starts fewer bits
+// before the end of the data than it looks ahead; of the small members below
+// about one in eight did before the encoder gave such a last token a block of
+// its own.
 //
 // Regression story: jlha drops the last tokens of a member whose stream ends
 // on a byte boundary, yet `jlha t` reports such a member as fine (it does not
@@ -26,6 +31,7 @@
 
 #include "ArchiveHeader.h"
 #include "Crc16.h"
+#include "Lh5Decoder.h"
 #include "Lh5Encoder.h"
 #include "Lh5Format.h"
 #include "Lh5Inputs.h"
@@ -58,10 +64,10 @@ struct Encoded {
 };
 
 Encoded Encode(const Bytes& input, const lh5::Tuning& tuning, uint64_t limit = UINT64_MAX, size_t piece = 256 * 1024,
-               lh5::EncoderSpares* spares = nullptr)
+               lh5::EncoderSpares* spares = nullptr, PackMethod method = PackMethod::Lh5)
 {
     VectorSink sink;
-    Lh5Encoder encoder(sink, limit, tuning, spares);
+    Lh5Encoder encoder(sink, limit, tuning, spares, method);
     bool ok = true;
     for (size_t offset = 0; ok && offset < input.size(); offset += piece)
         ok = encoder.Add(input.data() + offset, std::min(piece, input.size() - offset));
@@ -127,10 +133,28 @@ Bytes TextAndBase64(uint32_t pieces, size_t pieceSize)
     return out;
 }
 
-// The shared cases plus those that cross the encoder's literal-only path.
+// Base64-like bytes whose second half repeats the first from `distance`
+// bytes back, with every 64th byte changed: matches that only a window of
+// that size reaches. (Not random bytes: chunks of those go out as literals,
+// unindexed, and nothing matches into them.)
+Bytes FarRepeat(size_t distance, uint32_t seed)
+{
+    Bytes out = Base64Like(distance, seed);
+    for (size_t i = 0; i < distance; ++i)
+        out.push_back(i % 64 == 63 ? uint8_t(out[i] + 1) : out[i]);
+    return out;
+}
+
+// The shared cases plus those that cross the encoder's literal-only path
+// and the reach of the larger windows.
 std::vector<Case> EncoderCases()
 {
     std::vector<Case> cases = Cases();
+    cases.push_back({"far_20000", [] { return FarRepeat(20000, 23); }});
+    cases.push_back({"far_32768", [] { return FarRepeat(32768, 24); }});
+    cases.push_back({"far_65535", [] { return FarRepeat(65535, 25); }});
+    cases.push_back({"far_65536", [] { return FarRepeat(65536, 26); }});
+    cases.push_back({"small_far_segs", [] { return FarRepeat(40000, 27); }, true});
     cases.push_back({"base64_like", [] { return Base64Like(100000, 17); }});
     cases.push_back({"random_and_text", [] { return RandomAndText(300000); }});
     cases.push_back({"small_match_into_literals", MatchIntoLiteralChunk, true});
@@ -140,10 +164,11 @@ std::vector<Case> EncoderCases()
 
 // ---- archive and tools -------------------------------------------------------
 
-void AppendMember(Bytes& archive, const std::string& name, const Bytes& original, const Bytes& packed)
+void AppendMember(Bytes& archive, const std::string& name, const Bytes& original, const Bytes& packed,
+                  PackMethod method)
 {
     MemberHeader header;
-    header.method = kMethodLh5;
+    header.method = MethodId(method);
     header.name = name;
     header.packedSize = uint32_t(packed.size());
     header.originalSize = uint32_t(original.size());
@@ -178,7 +203,24 @@ Bytes ReadFile(const std::filesystem::path& path)
     return Bytes(std::istreambuf_iterator<char>(file), {});
 }
 
-class Lh5RoundTrip : public ::testing::Test {
+StreamMethod StreamOf(PackMethod method)
+{
+    return method == PackMethod::Lh7   ? StreamMethod::Lh7
+           : method == PackMethod::Lh6 ? StreamMethod::Lh6
+                                       : StreamMethod::Lh5;
+}
+
+Bytes Decode(const Bytes& packed, size_t originalSize, PackMethod method, Lh5Decoder::Result& result)
+{
+    MemoryByteSource source(packed.data(), packed.size());
+    VectorSink sink;
+    result = Lh5Decoder(StreamOf(method)).Decode(source, packed.size(), originalSize, sink);
+    return std::move(sink.bytes);
+}
+
+constexpr PackMethod kMethods[] = {PackMethod::Lh5, PackMethod::Lh6, PackMethod::Lh7};
+
+class Lh5RoundTrip : public ::testing::TestWithParam<PackMethod> {
 protected:
     void SetUp() override
     {
@@ -191,17 +233,22 @@ protected:
     std::filesystem::path dir_;
 };
 
-TEST_F(Lh5RoundTrip, EveryCaseExtractsIdenticallyInEveryTool)
+TEST_P(Lh5RoundTrip, EveryCaseExtractsIdenticallyInEveryTool)
 {
+    const PackMethod method = GetParam();
     std::vector<Case> cases = EncoderCases();
     std::vector<Bytes> originals;
     Bytes archive;
     for (const Case& c : cases) {
         originals.push_back(c.make());
-        Encoded encoded = Encode(originals.back(), c.smallTuning ? SmallTuning() : lh5::kDefaultTuning);
+        Encoded encoded = Encode(originals.back(), c.smallTuning ? SmallTuning() : lh5::kDefaultTuning, UINT64_MAX,
+                                 256 * 1024, nullptr, method);
         ASSERT_TRUE(encoded.ok) << c.name;
         ASSERT_FALSE(encoded.packed.empty()) << c.name;
-        AppendMember(archive, c.name, originals.back(), encoded.packed);
+        Lh5Decoder::Result result;
+        EXPECT_TRUE(Decode(encoded.packed, originals.back().size(), method, result) == originals.back())
+            << c.name << ": " << Lh5ResultText(result);
+        AppendMember(archive, c.name, originals.back(), encoded.packed, method);
     }
     archive.push_back(0);
     const std::filesystem::path archivePath = dir_ / "cases.lzh";
@@ -256,8 +303,35 @@ TEST_F(Lh5RoundTrip, EveryCaseExtractsIdenticallyInEveryTool)
         EXPECT_EQ(extract.status, 0) << extract.output;
         compareExtracted(dir_ / "jlha", "jlha");
     }
+    if (ToolExists("unar")) {
+        ++toolsRun;
+        // It says "Unpacking failed!" and leaves a file of 0 bytes; the
+        // comparison shows which member.
+        RunResult extract =
+            RunCommand("unar -q -D -f -o '" + (dir_ / "unar").string() + "' " + quoted, dir_ / "unar-x.log");
+        EXPECT_EQ(extract.status, 0) << extract.output;
+        compareExtracted(dir_ / "unar", "unar");
+    }
     if (toolsRun == 0)
-        GTEST_SKIP() << "no LHA extractor installed (lhasa, 7zz, jlha)";
+        GTEST_SKIP() << "no LHA extractor installed (lhasa, 7zz, jlha, unar)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, Lh5RoundTrip, ::testing::ValuesIn(kMethods),
+                         [](const ::testing::TestParamInfo<PackMethod>& info) {
+                             return std::string(MethodId(info.param)).substr(1, 3);
+                         });
+
+TEST(Lh5Encoder, LargerWindowsReachFartherAndAreSmaller)
+{
+    // A repeat 20,000 bytes back is out of -lh5-'s reach, inside the others';
+    // one 40,000 back only -lh7- reaches. The larger window must pay off.
+    auto size = [](const Bytes& input, PackMethod method) {
+        return Encode(input, lh5::kDefaultTuning, UINT64_MAX, 256 * 1024, nullptr, method).packed.size();
+    };
+    const Bytes near = FarRepeat(20000, 31), far = FarRepeat(40000, 32);
+    EXPECT_LT(size(near, PackMethod::Lh6), size(near, PackMethod::Lh5) * 6 / 10);
+    EXPECT_LT(size(near, PackMethod::Lh7), size(near, PackMethod::Lh5) * 6 / 10);
+    EXPECT_LT(size(far, PackMethod::Lh7), size(far, PackMethod::Lh6) * 6 / 10);
 }
 
 TEST(Lh5Encoder, EmptyInputGivesNoBytes)
@@ -291,21 +365,27 @@ TEST(Lh5Encoder, OutputDoesNotDependOnTheSegmentThreads)
 {
     // A member of many segments (cuts every 20,000 bytes) comes out the same
     // whether its segments run one at a time or several side by side, with or
-    // without their finder threads, and whatever pieces Add is given.
+    // without their finder threads, and whatever pieces Add is given, for
+    // every window (the larger ones reach across more than one cut).
     Bytes input = RandomAndText(300000);
-    lh5::Tuning one = SmallTuning();
-    one.segmentThreads = 1;
-    one.pipeline = false;
-    Bytes reference = Encode(input, one).packed;
-    ASSERT_FALSE(reference.empty());
-    for (uint32_t threads : {1u, 2u, 3u, 4u, 7u}) {
-        for (bool pipeline : {false, true}) {
-            lh5::Tuning tuning = SmallTuning();
-            tuning.segmentThreads = threads;
-            tuning.pipeline = pipeline;
-            EXPECT_TRUE(Encode(input, tuning).packed == reference) << threads << " threads, pipeline " << pipeline;
-            EXPECT_TRUE(Encode(input, tuning, UINT64_MAX, 4099).packed == reference)
-                << threads << " threads, pipeline " << pipeline << ", pieces of 4099";
+    Bytes far = FarRepeat(90000, 33);
+    input.insert(input.end(), far.begin(), far.end());
+    for (PackMethod method : kMethods) {
+        lh5::Tuning one = SmallTuning();
+        one.segmentThreads = 1;
+        one.pipeline = false;
+        Bytes reference = Encode(input, one, UINT64_MAX, 256 * 1024, nullptr, method).packed;
+        ASSERT_FALSE(reference.empty());
+        for (uint32_t threads : {1u, 2u, 3u, 4u, 7u}) {
+            for (bool pipeline : {false, true}) {
+                lh5::Tuning tuning = SmallTuning();
+                tuning.segmentThreads = threads;
+                tuning.pipeline = pipeline;
+                EXPECT_TRUE(Encode(input, tuning, UINT64_MAX, 256 * 1024, nullptr, method).packed == reference)
+                    << MethodId(method) << ", " << threads << " threads, pipeline " << pipeline;
+                EXPECT_TRUE(Encode(input, tuning, UINT64_MAX, 4099, nullptr, method).packed == reference)
+                    << MethodId(method) << ", " << threads << " threads, pipeline " << pipeline << ", pieces of 4099";
+            }
         }
     }
 }
@@ -330,13 +410,17 @@ TEST(Lh5Encoder, ReusedSparesChangeNoByte)
         {"text, default knobs", TextLike(60000, 9), lh5::kDefaultTuning, UINT64_MAX},
         {"text after other knobs", TextLike(60000, 10), small, UINT64_MAX},
     };
+    // Each step in each method in turn: a compressor of another window is
+    // not reused.
     lh5::EncoderSpares spares;
     for (const Step& step : steps) {
-        Encoded reused = Encode(step.input, step.tuning, step.limit, 256 * 1024, &spares);
-        Encoded fresh = Encode(step.input, step.tuning, step.limit);
-        EXPECT_EQ(fresh.ok, reused.ok) << step.what;
-        if (fresh.ok)
-            EXPECT_TRUE(fresh.packed == reused.packed) << step.what;
+        for (PackMethod method : kMethods) {
+            Encoded reused = Encode(step.input, step.tuning, step.limit, 256 * 1024, &spares, method);
+            Encoded fresh = Encode(step.input, step.tuning, step.limit, 256 * 1024, nullptr, method);
+            EXPECT_EQ(fresh.ok, reused.ok) << step.what << MethodId(method);
+            if (fresh.ok)
+                EXPECT_TRUE(fresh.packed == reused.packed) << step.what << MethodId(method);
+        }
     }
 }
 

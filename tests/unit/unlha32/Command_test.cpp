@@ -71,8 +71,7 @@ TEST(Command, ExcludedPathsAreTokensOfTheirOwn)
         bool recurse;
     } cases[] = {
         {"a -e C:\\Out\\~t.lzh C:\\Out\\~t.lzh x", {"C:\\Out\\~t.lzh"}, "C:\\Out\\~t.lzh", false},
-        {"a -rx -e \"C:\\My Out\\a b.lzh\" -a1 -E -dash arc.lzh x", {"C:\\My Out\\a b.lzh", "-dash"}, "arc.lzh",
-         true},
+        {"a -rx -e \"C:\\My Out\\a b.lzh\" -a1 -E -dash arc.lzh x", {"C:\\My Out\\a b.lzh", "-dash"}, "arc.lzh", true},
         // Only a token of its own is the switch: -re is an unknown switch,
         // and after the archive "-e" is a member.
         {"a arc.lzh -e x", {}, "arc.lzh", false},
@@ -84,6 +83,32 @@ TEST(Command, ExcludedPathsAreTokensOfTheirOwn)
         EXPECT_EQ(k.excluded, c.excluded) << k.text;
         EXPECT_EQ(k.archive, c.archive) << k.text;
         EXPECT_EQ(k.recurse, c.recurse) << k.text;
+    }
+}
+
+TEST(Command, MethodSwitchNamesTheWindow)
+{
+    struct Case {
+        std::string text;
+        lha::PackMethod method;
+        bool recurse, hidden;
+    } cases[] = {
+        // Without the switch every command packs as it always did.
+        {"a -rxa1 arc.lzh a.txt", lha::PackMethod::Lh5, true, true},
+        {"a -m5 arc.lzh a.txt", lha::PackMethod::Lh5, false, false},
+        {"a -m6 arc.lzh a.txt", lha::PackMethod::Lh6, false, false},
+        {"a -rxa1m7 arc.lzh a.txt", lha::PackMethod::Lh7, true, true},
+        {"a -m7a1 -r arc.lzh a.txt", lha::PackMethod::Lh7, true, true},
+        // The last one given counts, as for a repeated switch anywhere.
+        {"a -m7 -m6 arc.lzh a.txt", lha::PackMethod::Lh6, false, false},
+    };
+    for (const Case& k : cases) {
+        lha::Command c;
+        lha::Status s = lha::ParseCommand(cp, k.text, c);
+        ASSERT_TRUE(s.Ok()) << k.text << ": " << s.message;
+        EXPECT_EQ(k.method, c.method) << k.text;
+        EXPECT_EQ(k.recurse, c.recurse) << k.text;
+        EXPECT_EQ(k.hidden, c.includeHidden) << k.text;
     }
 }
 
@@ -102,6 +127,12 @@ TEST(Command, BadCommandsNameWhatIsWrong)
         {"a -a2 arc.lzh a.txt", "-a2"},
         {"a - arc.lzh a.txt", "-"},
         {"a -re arc.lzh a.txt", "-re"},
+        // Methods this library does not write, or none named.
+        {"a -m arc.lzh a.txt", "-m"},
+        {"a -m4 arc.lzh a.txt", "-m4"},
+        {"a -m8 arc.lzh a.txt", "-m8"},
+        {"a -rm0 arc.lzh a.txt", "-rm0"},
+        {"a -mx arc.lzh a.txt", "-mx"},
         {"a -e", "-e"},
         {"a -e \"\" arc.lzh a.txt", ""},
         {"a", ""},

@@ -8,7 +8,10 @@
 // A name 932 lacks is stored under a stand-in that lhasa, 7-Zip and jlha
 // extract, and exactly (0x44/0x45), which bsdtar extracts.
 // lzhtest is also run on archives jlha wrote, intact and damaged, and on
-// hand-made archives of writers we cannot run.
+// hand-made archives of writers we cannot run. Archives of only our members,
+// in each of -lh5-, -lh6- and -lh7-, are extracted by unar as well (names
+// read as Shift-JIS, so it sees the stand-ins); jlha's own members are not,
+// since unar fails some of them (a fault of that reader the encoder avoids).
 #include "HandMadeMembers.h"
 #include "PosixFileSystem.h"
 #include "TestText.h"
@@ -91,6 +94,7 @@ protected:
     }
 
     static bool HaveBsdtar() { return std::system("command -v bsdtar >/dev/null") == 0; }
+    static bool HaveUnar() { return std::system("command -v unar >/dev/null") == 0; }
 
     int Shell(const std::string& command, std::string& output)
     {
@@ -202,6 +206,28 @@ protected:
             EXPECT_TRUE(IsFolder(bx + "/" + rel)) << "bsdtar " << rel;
     }
 
+    // ExpectExtractsIdentically, then unar, for archives of our members only.
+    void ExpectEveryReaderExtracts(const std::string& archiveRel, const Files& files,
+                                   const std::vector<std::string>& folders,
+                                   const std::map<std::string, std::string>& standIns = {})
+    {
+        ExpectExtractsIdentically(archiveRel, files, folders, standIns);
+        auto seen = [&](const std::string& rel) {
+            auto it = standIns.find(rel);
+            return it == standIns.end() ? rel : it->second;
+        };
+        // It fails a member by "Unpacking failed!" and a file of 0 bytes.
+        ASSERT_TRUE(HaveUnar()) << "unar is needed";
+        std::string out, ux = root_ + "/x-unar";
+        std::system(("rm -rf '" + ux + "'").c_str());
+        EXPECT_EQ(0, Shell("unar -q -D -f -e shift_jis -o '" + ux + "' '" + root_ + "/" + archiveRel + "'", out))
+            << out;
+        for (const auto& [rel, data] : files)
+            EXPECT_EQ(data, Read(ux + "/" + seen(rel))) << "unar " << rel;
+        for (const std::string& rel : folders)
+            EXPECT_TRUE(IsFolder(ux + "/" + seen(rel))) << "unar " << rel;
+    }
+
     std::string root_;
 };
 
@@ -233,7 +259,7 @@ TEST_F(InteropTest, EveryKindOfMemberInBatchesWithAReplacement)
     Put("src/text.txt", files["text.txt"]);
     Run(head + "text.txt");
 
-    ExpectExtractsIdentically("out/arc.lzh", files, {"emptydir", kSoft, "a/b/c"});
+    ExpectEveryReaderExtracts("out/arc.lzh", files, {"emptydir", kSoft, "a/b/c"});
 }
 
 // A tree copied from Linux holds files whose names differ only in case
@@ -292,14 +318,82 @@ TEST_F(InteropTest, NamesThatCodePage932LacksReachEveryExtractor)
     for (const auto& [rel, data] : files)
         Put("src/" + rel, data);
     std::system(("mkdir -p '" + root_ + "/out'").c_str());
-    std::filesystem::rename(root_ + "/src/" + folder + U8(u8"/한.txt"), root_ + "/later.txt");
+    // Once per method: the names do not depend on it, the data's ends do.
+    for (const std::string method : {"", "m6", "m7"}) {
+        SCOPED_TRACE("switches -rxa1" + method);
+        const std::string archive = "out/arc" + method + ".lzh";
+        std::filesystem::rename(root_ + "/src/" + folder + U8(u8"/한.txt"), root_ + "/later.txt");
+        std::string head = "a -rxa1" + method + " " + Win(archive) + " " + Win("src") + "\\ ";
+        Run(head + "*.*");
+        std::filesystem::rename(root_ + "/later.txt", root_ + "/src/" + folder + U8(u8"/한.txt"));
+        Run(head + folder + U8(u8"\\한.txt"));
+        ExpectEveryReaderExtracts(archive, files, {folder}, standIns);
+    }
+}
 
-    std::string head = "a -rxa1 " + Win("out/arc.lzh") + " " + Win("src") + "\\ ";
-    Run(head + "*.*");
-    std::filesystem::rename(root_ + "/later.txt", root_ + "/src/" + folder + U8(u8"/한.txt"));
-    Run(head + folder + U8(u8"\\한.txt"));
-
-    ExpectExtractsIdentically("out/arc.lzh", files, {folder}, standIns);
+// Files shaped like the benchmark corpus (prose, markup, tables, records,
+// already-compressed bytes, one long file) and a drop of many small pieces,
+// packed with each method: every reader, unar included, extracts every
+// member byte for byte, and the methods name themselves in the headers.
+// Many members of many sizes end in every way a last block can end.
+TEST_F(InteropTest, EveryMethodReachesEveryReader)
+{
+    std::mt19937 rng(21);
+    auto markup = [&](size_t size) {
+        static const char* tags[] = {
+            "<div class=\"item\">", "</div>\n", "<a href=\"/p/", "\">", "</a>", "<td>", "</td>"};
+        std::string s;
+        while (s.size() < size)
+            s += rng() % 3 == 0 ? std::string(tags[rng() % 7]) : Generated(rng() % 40 + 5, unsigned(rng()), true);
+        s.resize(size);
+        return s;
+    };
+    auto table = [&](size_t size) {
+        std::string s;
+        while (s.size() < size)
+            s += std::to_string(rng() % 1000) + "," + std::to_string(rng() % 100000) + ",0,0," +
+                 std::to_string(rng() % 7) + "\r\n";
+        s.resize(size);
+        return s;
+    };
+    Files corpus = {
+        {"prose.txt", Generated(150000, 31, true)},
+        {"page.html", markup(100000)},
+        {"table.gtb", table(120000)},
+        {"records.bin", Generated(30000, 32, false) + Generated(30000, 32, false)},
+        {"photo.jpeg", Generated(60000, 33, false)},
+        {"long.txt", markup(700000) + Generated(500000, 34, true)},
+    };
+    // Pieces of 1 to 3,000 bytes cut from the corpus's files end to end.
+    std::string whole;
+    for (const auto& [rel, data] : corpus)
+        whole += data;
+    Files pieces;
+    for (int i = 0; i < 2000; ++i) {
+        const size_t size = 1 + rng() % 3000;
+        char name[16];
+        std::snprintf(name, sizeof name, "p%04d", i);
+        pieces[name] = whole.substr(rng() % (whole.size() - size), size);
+    }
+    for (const auto& [rel, data] : corpus)
+        Put("corpus/" + rel, data);
+    for (const auto& [rel, data] : pieces)
+        Put("pieces/" + rel, data);
+    for (const std::string method : {"", "m6", "m7"}) {
+        SCOPED_TRACE("switch -" + method);
+        const std::string id = method.empty() ? "-lh5-" : "-lh" + method.substr(1) + "-";
+        for (const char* set : {"corpus", "pieces"}) {
+            const std::string archive = std::string(set) + method + ".lzh";
+            Run("a " + (method.empty() ? "" : "-" + method + " ") + Win(archive) + " " + Win(set) + "\\ *.*");
+            const Files& files = std::string(set) == "corpus" ? corpus : pieces;
+            const std::string bytes = Read(root_ + "/" + archive);
+            EXPECT_NE(std::string::npos, bytes.find(id)) << archive;
+            for (const char* other : {"-lh5-", "-lh6-", "-lh7-"})
+                if (other != id)
+                    EXPECT_EQ(std::string::npos, bytes.find(other)) << archive << " holds " << other;
+            ExpectEveryReaderExtracts(archive, files, {});
+        }
+    }
 }
 
 TEST_F(InteropTest, AddsToAnArchiveJlhaWrote)

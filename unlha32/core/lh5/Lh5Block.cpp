@@ -39,6 +39,7 @@ bool BlockPlan::Build(const SymbolCounts& counts, Padding padding)
 {
     assert(counts.tokens >= 1 && counts.tokens <= kMaxBlockTokens);
     tokenCount_ = counts.tokens;
+    const int np = format_.np;
 
     // C code, never with a single symbol.
     std::array<uint32_t, kNC> cFreq = counts.c;
@@ -99,7 +100,7 @@ bool BlockPlan::Build(const SymbolCounts& counts, Padding padding)
 
     // P code: the single-symbol form whenever at most one distance symbol is used.
     int usedP = 0, lastP = 0;
-    for (int i = 0; i < kNP; ++i) {
+    for (int i = 0; i < np; ++i) {
         if (counts.p[size_t(i)] != 0) {
             ++usedP;
             lastP = i;
@@ -112,9 +113,9 @@ bool BlockPlan::Build(const SymbolCounts& counts, Padding padding)
         nP_ = 0;
     } else {
         singleP_ = -1;
-        BuildCodeLengths(counts.p.data(), kNP, kMaxCodeLength, pLength_.data());
-        BuildCanonicalCodes(pLength_.data(), kNP, pCode_.data());
-        nP_ = LastNonZero(pLength_.data(), kNP);
+        BuildCodeLengths(counts.p.data(), np, kMaxCodeLength, pLength_.data());
+        BuildCanonicalCodes(pLength_.data(), np, pCode_.data());
+        nP_ = LastNonZero(pLength_.data(), np);
     }
 
     // An extra index holding zero after index 2 of T would be swallowed by
@@ -124,20 +125,25 @@ bool BlockPlan::Build(const SymbolCounts& counts, Padding padding)
             return false;
         ++nT_;
     } else if (padding == Padding::ExtraP) {
-        if (singleP_ >= 0 || nP_ >= kNP)
+        if (singleP_ >= 0 || nP_ >= np)
             return false;
         ++nP_;
     }
 
+    Price(counts);
+    return true;
+}
+
+void BlockPlan::Price(const SymbolCounts& counts)
+{
     BitCounter counter;
     WriteHeader(counter);
     headerBits_ = counter.BitCount();
     tokenBits_ = 0;
     for (int i = 0; i < kNC; ++i)
         tokenBits_ += uint64_t(counts.c[size_t(i)]) * cLength_[size_t(i)];
-    for (int i = 0; i < kNP; ++i)
+    for (int i = 0; i < format_.np; ++i)
         tokenBits_ += uint64_t(counts.p[size_t(i)]) * uint64_t(pLength_[size_t(i)] + DistanceExtraBits(i));
-    return true;
 }
 
 }  // namespace lha::lh5

@@ -10,6 +10,10 @@
 //  * One decoder drops the last tokens when the member's stream ends exactly on
 //    a byte boundary; Padding lets the final block be re-sent with one more
 //    explicit zero length at the end of its T or P list (3 more bits).
+//  * One decoder (Debian's unar) looks ahead up to 10 bits before every
+//    table-coded symbol and fails when the member's data ends sooner; the
+//    encoder then gives the member's last token a block of its own, whose
+//    codes are 1 bit long (Lh5Encoder.cpp).
 #pragma once
 
 #include <array>
@@ -21,7 +25,7 @@
 namespace lha::lh5 {
 
 // A literal (distance 0, value = the byte) or a match (value = length 3..256,
-// distance 1..8192). Four bytes, so a whole block's tokens stay small.
+// distance 1..MaxDistance). Four bytes, so a whole block's tokens stay small.
 struct Token {
     uint16_t value;
     uint16_t distance;
@@ -33,7 +37,7 @@ struct Token {
 
 struct SymbolCounts {
     std::array<uint32_t, kNC> c{};
-    std::array<uint32_t, kNP> p{};
+    std::array<uint32_t, kMaxNP> p{};
     uint32_t tokens = 0;
 
     void Add(Token token)
@@ -58,6 +62,8 @@ enum class Padding { None, ExtraT, ExtraP };
 
 class BlockPlan {
 public:
+    explicit BlockPlan(StreamFormat format = kLh5Format) : format_(format) {}
+
     // False when the requested padding cannot be applied to these tables.
     bool Build(const SymbolCounts& counts, Padding padding = Padding::None);
 
@@ -67,7 +73,7 @@ public:
     uint64_t TokenBits() const { return tokenBits_; }
 
     const std::array<uint8_t, kNC>& CLengths() const { return cLength_; }
-    const std::array<uint8_t, kNP>& PLengths() const { return pLength_; }
+    const std::array<uint8_t, kMaxNP>& PLengths() const { return pLength_; }
     // -1 when P is sent with explicit lengths, else the only P symbol (0 when no match).
     int SingleP() const { return singleP_; }
     const std::array<uint8_t, kNT>& TLengths() const { return tLength_; }
@@ -78,6 +84,8 @@ public:
 private:
     template <class Writer>
     void WriteHeader(Writer& out) const;
+    // Sets the bit counts of the tables chosen.
+    void Price(const SymbolCounts& counts);
     template <class Writer>
     void WriteShortLength(Writer& out, int length) const;
 
@@ -90,8 +98,9 @@ private:
     uint32_t tokenCount_ = 0;
     std::array<uint8_t, kNC> cLength_{};
     std::array<uint16_t, kNC> cCode_{};
-    std::array<uint8_t, kNP> pLength_{};
-    std::array<uint16_t, kNP> pCode_{};
+    StreamFormat format_;
+    std::array<uint8_t, kMaxNP> pLength_{};
+    std::array<uint16_t, kMaxNP> pCode_{};
     std::array<uint8_t, kNT> tLength_{};
     std::array<uint16_t, kNT> tCode_{};
     std::array<TItem, kNC> tItems_{};
@@ -143,12 +152,11 @@ void BlockPlan::WriteHeader(Writer& out) const
         else if (item.symbol == 2)
             out.Put(item.extra, kLongZeroRunBits);
     }
-
     if (singleP_ >= 0) {
-        out.Put(0, kPBits);
-        out.Put(uint32_t(singleP_), kPBits);
+        out.Put(0, format_.pBits);
+        out.Put(uint32_t(singleP_), format_.pBits);
     } else {
-        out.Put(uint32_t(nP_), kPBits);
+        out.Put(uint32_t(nP_), format_.pBits);
         for (int i = 0; i < nP_; ++i)
             WriteShortLength(out, pLength_[size_t(i)]);
     }

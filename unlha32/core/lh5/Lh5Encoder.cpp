@@ -1,6 +1,7 @@
 #include "Lh5Encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <exception>
 #include <utility>
@@ -86,39 +87,117 @@ size_t MaxInFlight(const Tuning& tuning)
     return count;
 }
 
-// Writes the member's last block so that the stream does not end on a byte
-// boundary: as it is, else with a padded T or P list, else (T holds 19 entries
-// and P all 14, or P has the single-symbol form) as two blocks split at
-// varying points. Bits() is exact, so attempts are priced, not written.
-void WriteFinalBlock(BitWriter& out, const std::vector<Token>& tokens)
+// Debian's unar reads each table-coded symbol by first looking ahead
+// min(longest code of the table, 10) bits, and gives up on the member when
+// fewer than that are left from the start of the code to the end of the
+// data (the padded last byte counted): the member's last codes can fall short.
+constexpr int kLookAheadCap = 10;
+
+template <size_t N>
+uint64_t LookAhead(const std::array<uint8_t, N>& lengths)
+{
+    return uint64_t(std::min<int>(*std::max_element(lengths.begin(), lengths.end()), kLookAheadCap));
+}
+
+// Whether a block whose last token is `last`, ending at bit blockEnd of the
+// member's stream (and the stream with it), leaves that reader enough bits
+// after each of the token's codes.
+bool EndsReadably(const BlockPlan& plan, Token last, uint64_t blockEnd)
+{
+    const uint64_t dataEnd = (blockEnd + 7) / 8 * 8;
+    uint64_t at = blockEnd;
+    int c = last.value;
+    if (last.IsMatch()) {
+        const int p = DistanceSymbol(last.distance);
+        at -= uint64_t(DistanceExtraBits(p)) + plan.PLengths()[size_t(p)];
+        if (dataEnd - at < LookAhead(plan.PLengths()))
+            return false;
+        c = MatchSymbol(last.value);
+    }
+    at -= plan.CLengths()[size_t(c)];
+    return dataEnd - at >= LookAhead(plan.CLengths());
+}
+
+constexpr Padding kPaddings[] = {Padding::None, Padding::ExtraT, Padding::ExtraP};
+
+// Writes the member's last block so that every decoder reads it to the end:
+// the stream must not end on a byte boundary (one decoder loses the last
+// tokens) and its last codes must leave room for unar's look-ahead. First
+// as it is, else with a padded T or P list; else the last token goes into a
+// block of its own after the others (at most 8 bytes more); else (T holds
+// 19 entries and P all of its symbols, or P has the single-symbol form) as
+// two blocks split at varying points. Bits() is exact, so attempts are
+// priced, not written.
+void WriteFinalBlock(BitWriter& out, const std::vector<Token>& tokens, StreamFormat format)
 {
     const uint64_t base = out.BitCount();
-    auto plan = std::make_unique<BlockPlan>();
+    const size_t n = tokens.size();
+    const Token last = tokens.back();
+    auto plan = std::make_unique<BlockPlan>(format);
     SymbolCounts counts;
-    counts.Add(tokens.data(), tokens.size());
-    for (Padding padding : {Padding::None, Padding::ExtraT, Padding::ExtraP}) {
-        if (plan->Build(counts, padding) && (base + plan->Bits()) % 8 != 0) {
-            plan->Write(out, tokens.data(), tokens.size());
+    counts.Add(tokens.data(), n);
+    for (Padding padding : kPaddings) {
+        if (plan->Build(counts, padding) && (base + plan->Bits()) % 8 != 0 &&
+            EndsReadably(*plan, last, base + plan->Bits())) {
+            plan->Write(out, tokens.data(), n);
             return;
         }
     }
-    auto second = std::make_unique<BlockPlan>();
-    for (size_t split = tokens.size() / 2; split >= 1 && split < tokens.size(); ++split) {
+
+    // The last token alone, after a head block of the others (none when it
+    // is the only token). Its C code has the last token's symbol and an
+    // unused partner, both 1 bit long, so unar looks ahead 1 bit. (The
+    // one-symbol forms would be 1.5 bytes cheaper, but bsdtar fails such a
+    // block at the end of a member in about one case of four.)
+    SymbolCounts headCounts, lastCounts;
+    headCounts.Add(tokens.data(), n - 1);
+    lastCounts.Add(last);
+    auto tail = std::make_unique<BlockPlan>(format);
+    uint64_t bestBits = UINT64_MAX;
+    int bestHead = 0, bestTail = 0;
+    for (int h = 0; h < (n > 1 ? 3 : 1); ++h) {
+        if (n > 1 && !plan->Build(headCounts, kPaddings[h]))
+            continue;
+        const uint64_t headBits = n > 1 ? plan->Bits() : 0;
+        for (int t = 0; t < 3; ++t) {
+            if (!tail->Build(lastCounts, kPaddings[t]))
+                continue;
+            const uint64_t end = base + headBits + tail->Bits();
+            if (end % 8 != 0 && EndsReadably(*tail, last, end) && end - base < bestBits) {
+                bestBits = end - base;
+                bestHead = h;
+                bestTail = t;
+            }
+        }
+    }
+    if (bestBits != UINT64_MAX) {
+        if (n > 1) {
+            plan->Build(headCounts, kPaddings[bestHead]);
+            plan->Write(out, tokens.data(), n - 1);
+        }
+        tail->Build(lastCounts, kPaddings[bestTail]);
+        tail->Write(out, &tokens.back(), 1);
+        return;
+    }
+
+    auto& second = tail;
+    for (size_t split = n / 2; split >= 1 && split < n; ++split) {
         SymbolCounts first, rest;
         first.Add(tokens.data(), split);
-        rest.Add(tokens.data() + split, tokens.size() - split);
+        rest.Add(tokens.data() + split, n - split);
         plan->Build(first);
         second->Build(rest);
-        if ((base + plan->Bits() + second->Bits()) % 8 != 0) {
+        const uint64_t end = base + plan->Bits() + second->Bits();
+        if (end % 8 != 0 && EndsReadably(*second, last, end)) {
             plan->Write(out, tokens.data(), split);
-            second->Write(out, tokens.data() + split, tokens.size() - split);
+            second->Write(out, tokens.data() + split, n - split);
             return;
         }
     }
     // Not reached with real tables: a one-token block always has room in T.
     // The plain block is still a valid stream for every other decoder.
     plan->Build(counts);
-    plan->Write(out, tokens.data(), tokens.size());
+    plan->Write(out, tokens.data(), n);
 }
 
 }  // namespace
@@ -137,16 +216,19 @@ Lh5Encoder::Lh5Encoder(ByteSink& out, uint64_t outputLimit, const Tuning& tuning
 {
 }
 
-Lh5Encoder::Lh5Encoder(ByteSink& out, uint64_t outputLimit, const Tuning& tuning, EncoderSpares* spares)
+Lh5Encoder::Lh5Encoder(ByteSink& out, uint64_t outputLimit, const Tuning& tuning, EncoderSpares* spares,
+                       PackMethod method)
     : out_(out),
       limit_(outputLimit),
       tuning_(tuning),
+      format_(FormatOf(method)),
       writer_(std::make_unique<BitWriter>()),
       ownSpares_(spares ? nullptr : std::make_unique<EncoderSpares>()),
       spares_(spares ? *spares : *ownSpares_)
 {
-    // A compressor keeps the tuning it was made with.
-    if (!spares_.compressors.empty() && !(spares_.compressors.back()->GetTuning() == tuning_))
+    // A compressor keeps the tuning and format it was made with.
+    if (!spares_.compressors.empty() &&
+        !(spares_.compressors.back()->GetTuning() == tuning_ && spares_.compressors.back()->Format() == format_))
         spares_.compressors.clear();
     pending_ = TakeInput();
 }
@@ -202,7 +284,7 @@ void Lh5Encoder::StartSegment(bool last)
     if (failed_)
         return;
     std::vector<uint8_t> next = TakeInput();
-    size_t keep = std::min<size_t>(kWindowSize, pending_.size());
+    size_t keep = std::min<size_t>(format_.WindowSize(), pending_.size());
     next.insert(next.end(), pending_.end() - ptrdiff_t(keep), pending_.end());
     // Compressors are reused: their match finder tables are the bulk of a
     // job's memory, and fresh pages cost more than the work on small members.
@@ -211,7 +293,7 @@ void Lh5Encoder::StartSegment(bool last)
         compressor = std::move(spares_.compressors.back());
         spares_.compressors.pop_back();
     } else {
-        compressor = std::make_unique<SegmentCompressor>(tuning_);
+        compressor = std::make_unique<SegmentCompressor>(tuning_, format_);
     }
     auto job = std::make_unique<SegmentJob>(std::move(pending_), pendingHistory_, last, std::move(compressor));
     pending_ = std::move(next);
@@ -239,7 +321,7 @@ bool Lh5Encoder::EmitOldest()
         return false;
     writer_->Append(job->Output().bits);
     if (job->Last() && !job->Output().finalBlock.empty())
-        WriteFinalBlock(*writer_, job->Output().finalBlock);
+        WriteFinalBlock(*writer_, job->Output().finalBlock, format_);
     return FlushBytes();
 }
 
@@ -287,7 +369,7 @@ uint64_t Lh5Encoder::PackedSize() const
 
 size_t Lh5Encoder::SegmentCapacity() const
 {
-    return kWindowSize + tuning_.segmentSize + kSegmentSlack;
+    return format_.WindowSize() + tuning_.segmentSize + kSegmentSlack;
 }
 
 }  // namespace lha

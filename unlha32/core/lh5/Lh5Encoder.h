@@ -1,8 +1,9 @@
-// Streaming -lh5- compressor for one archive member.
+// Streaming -lh5- compressor for one archive member; the same for -lh6- and
+// -lh7-, the stream with a 32 or 64 KiB window (PackMethod.h).
 //
 // Threading, two levels, both leaving the output bytes independent of timing:
 //  * Segments. The member is cut into segments (Tuning::segmentSize, 768 KiB).
-//    Each is compressed on its own with the 8 KiB before it as history, so its
+//    Each is compressed on its own with the window before it as history, so its
 //    matches reach back across the cut as in one long parse, and yields whole
 //    blocks; since -lh5- blocks carry their own tables, the member's stream is
 //    the segments' bit strings joined end to end (at any bit offset). The cuts
@@ -11,20 +12,25 @@
 //    is compressed on worker threads while the caller's thread copies input
 //    and writes finished segments to the sink in order. The last segment
 //    (for most members the only one) is compressed on the caller's thread in
-//    Finish. A cut costs about 0.05% of size (one more set of tables).
+//    Finish. A cut costs about 0.02% of size (one more set of tables and a
+//    cold cost model; 0.021% measured on the benchmark corpus).
 //  * Pipeline. Inside a segment the match finder runs on its own thread one
 //    chunk ahead of the parser (SegmentCompressor.h), so a member of a single
 //    segment uses two cores as well.
 // Memory is bounded: per segment in flight its input, a match finder (0.25
-// MiB), two chunks of cached matches and its tokens and output; at most four
-// in flight plus the one being filled: below 10 MiB for one encoder.
+// MiB for -lh5-, 1.1 MiB for -lh7-), two chunks of cached matches (4 MiB) and
+// its tokens and output; at most four in flight plus the one being filled:
+// below 30 MiB for one encoder of any method.
 //
 // Blocking. Add waits at most for the oldest segment in flight to finish, and
 // Finish for the last segment: tens of milliseconds per call on a free core.
 //
-// The last block of the member is written by Finish itself: a stream ending
-// exactly on a byte boundary loses its last tokens in one decoder, so Finish
-// re-encodes that block with one more (zero) table entry when needed.
+// The last block of the member is written by Finish itself, to suit two
+// decoders: a stream ending exactly on a byte boundary loses its last tokens
+// in one, so Finish re-encodes that block with one more (zero) table entry
+// when needed; another fails when the last code starts too close to the end
+// of the data (Lh5Encoder.cpp), so such a member ends with a block of its
+// last token alone (at most 8 bytes more, on about one member in six).
 #pragma once
 
 #include <cstddef>
@@ -34,6 +40,7 @@
 #include <vector>
 
 #include "Lh5Tuning.h"
+#include "PackMethod.h"
 
 namespace lha {
 
@@ -76,7 +83,8 @@ public:
     Lh5Encoder(ByteSink& out, uint64_t outputLimit, const lh5::Tuning& tuning);
     // spares (may be null): taken from and given back to, for encoders that
     // follow one another on one thread.
-    Lh5Encoder(ByteSink& out, uint64_t outputLimit, const lh5::Tuning& tuning, lh5::EncoderSpares* spares);
+    Lh5Encoder(ByteSink& out, uint64_t outputLimit, const lh5::Tuning& tuning, lh5::EncoderSpares* spares,
+               PackMethod method = PackMethod::Lh5);
     ~Lh5Encoder();
     Lh5Encoder(const Lh5Encoder&) = delete;
     Lh5Encoder& operator=(const Lh5Encoder&) = delete;
@@ -97,6 +105,7 @@ private:
     ByteSink& out_;
     uint64_t limit_;
     lh5::Tuning tuning_;
+    lh5::StreamFormat format_;
     std::unique_ptr<lh5::BitWriter> writer_;
     uint64_t written_ = 0;
     bool failed_ = false;

@@ -5,7 +5,11 @@
 // token count, then three code-length tables (T codes the C lengths, C codes
 // literals and match lengths, P codes distance bit lengths), then the tokens.
 // Codes are canonical and every explicitly sent table must be a complete
-// prefix code; decoders differ on anything else (see Lh5BlockWriter.h).
+// prefix code; decoders differ on anything else (see Lh5Block.h).
+//
+// -lh6- and -lh7- send the same stream with a larger window (StreamFormat
+// below); the constants named kWindow..., kNP and kPBits are those of -lh5-,
+// the kMax... ones cover every format the encoder writes.
 #pragma once
 
 #include <algorithm>
@@ -49,10 +53,15 @@ constexpr int DistanceSymbol(uint32_t distance)
 {
     return int(std::bit_width(distance - 1));
 }
-// The same as a table, for the parser's inner loop (a load instead of a bit scan).
-inline constexpr auto kDistanceSymbols = [] {
-    std::array<uint8_t, kWindowSize + 1> table{};
-    for (uint32_t distance = 1; distance <= kWindowSize; ++distance)
+// The largest distance the encoder sends: tokens and matches keep it in 16
+// bits, so -lh7- leaves out the one distance of 65,536 (a match there has its
+// copies one byte closer as well, as good as it).
+inline constexpr uint32_t kMaxTokenDistance = 65535;
+// The same as a table, for the parser's inner loop (a load instead of a bit
+// scan). Filled at start-up: 65,536 entries exceed clang's constexpr budget.
+inline const auto kDistanceSymbols = [] {
+    std::array<uint8_t, kMaxTokenDistance + 1> table{};
+    for (uint32_t distance = 1; distance <= kMaxTokenDistance; ++distance)
         table[distance] = uint8_t(DistanceSymbol(distance));
     return table;
 }();
@@ -87,6 +96,7 @@ struct StreamFormat {
     constexpr uint32_t WindowSize() const { return 1u << windowBits; }
     // The largest distance the P alphabet can name.
     constexpr uint32_t MaxCodedDistance() const { return 1u << (np - 1); }
+    constexpr bool operator==(const StreamFormat&) const = default;
 };
 
 inline constexpr StreamFormat kLh4Format{12, kNP, kPBits};
@@ -101,6 +111,17 @@ constexpr bool IsConsistent(StreamFormat f)
 }
 static_assert(IsConsistent(kLh4Format) && IsConsistent(kLh5Format) && IsConsistent(kLh6Format) &&
               IsConsistent(kLh7Format));
+// P alphabet and window of the largest format written (-lh7-).
+inline constexpr int kMaxNP = kLh7Format.np;
+inline constexpr uint32_t kMaxWindowSize = kLh7Format.WindowSize();
+static_assert(kMaxNP >= kNP && DistanceSymbol(kMaxTokenDistance) < kMaxNP);
+
+// The largest distance a token of that format may carry.
+constexpr uint32_t MaxDistance(StreamFormat f)
+{
+    return std::min(f.WindowSize(), kMaxTokenDistance);
+}
+
 static_assert(kLh5Format.MaxCodedDistance() == kLh5Format.WindowSize() &&
               kLh6Format.MaxCodedDistance() == kLh6Format.WindowSize() &&
               kLh7Format.MaxCodedDistance() == kLh7Format.WindowSize());

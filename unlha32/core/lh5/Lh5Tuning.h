@@ -57,39 +57,37 @@ struct Tuning {
     bool operator==(const Tuning&) const = default;
 };
 
-// Chosen on a 2.9 MB mixed corpus (text, HTML, tables, a PDF, a JPEG):
-// depth 24 -> 32 and nice length 128 -> 256 gained 0.2%, a second pass per
-// chunk 0.05% (for a fifth more time), segments of 768 KiB instead of 128 KiB
-// 0.35% (each cut costs a block's tables). Larger segments would gain a little
-// more, but Add may wait for a segment in flight and Finish compresses the last
-// one: at about 10 MB/s on two cores, 768 KiB keeps that near 0.1 s.
-// Early passes scanning lengths up to 8 instead of 32: 9% fewer instructions
-// on the corpus, 0.01% larger (see bench/bench.sh's sets; 4 cost 0.1%).
-// Then the size room went to speed (data of the members that compress
-// against jlha's, on the corpus, 100 of the 50 KB pieces and the mixed set;
-// instructions on the corpus): from 0.9696, 0.9711, 0.9653 and 1.72 G, one
-// pass a chunk priced from the block it joins, and a second only where its
-// own code would save 3% (repassPermille): 0.9706, 0.9717, 0.9663, 1.46 G
-// (without the second pass where it pays the mixed set was 0.9683); the full
-// scan to 16 lengths: 0.9708, 0.9720, 0.9656, 1.40 G; nice length 64:
-// 0.9724, 0.9736, 0.9664, 1.20 G (128: 1.29 G for 0.9717, 0.9728; 48 saves
-// 3% more for 0.05%; depth 24 saves 1% for 0.03%); two passes for a
-// segment's first chunk, from literal prices counted in it: 0.9722, 0.9733,
-// 0.9671 (pieces: 2.23 G instead of 2.37 G with three, 3.10 G before all this).
+// Each value where measured size and time on the benchmark sets (bench/bench.sh:
+// the mixed corpus, the 50 KB pieces) met: the next step either way cost
+// more of one than it gave of the other.
 inline constexpr Tuning kDefaultTuning{
+    // 32 nodes instead of 24 gain 0.03% of size for 1% of time, still worth it; 24 -> 32 once gained 0.2%.
     .maxDepth = 32,
+    // 128 took 7% more instructions for 0.07% of size, 48 saved 3% for 0.05%: 64 between.
     .niceLength = 64,
+    // Long enough for a chunk's own code to be worth its tables, short enough for prices to follow the data.
     .chunkSize = 16384,
+    // Scanning every length only up to 16 saved 4% of instructions for 0.03% of size.
     .fullScanLength = 16,
+    // Early passes only gather statistics: 8 cost 0.01% and saved 9% of instructions against 32 (4 cost 0.1%).
     .earlyScanLength = 8,
+    // A second pass on every chunk gained 0.05% for a fifth more time; the repass below takes most of it.
     .passes = 1,
+    // A segment's first chunk has no earlier prices to start from; a third pass took 6% more on the pieces.
     .firstPasses = 2,
+    // Re-parsing only where the chunk's own code saves 3% catches changes of data at a few percent of time.
     .repassPermille = 30,
+    // Each cut costs about 0.02% of size; 768 KiB keeps the wait for the last segment near 0.1 s.
     .segmentSize = 768 * 1024,
+    // One segment per hardware thread (at most four) fills the cores; more only takes memory.
     .segmentThreads = 0,
+    // A finder thread lets a member of one segment (most members) use two cores.
     .pipeline = true,
+    // Below 16 chunks (256 KiB) a thread's start under Wine (about 1 ms) weighs as much as it saves.
     .pipelineMinChunks = 16,
+    // Random bytes give about 0.5 repeats per thousand positions, text and tables hundreds.
     .literalOnlyPermille = 5,
+    // A chunk with matches at a quarter of its positions is text or tables: its successor is parsed unprobed.
     .skipProbePermille = 250,
 };
 

@@ -16,7 +16,8 @@
 // beneath it, which keeps recent (close) positions near the top.
 //
 // Invariants:
-//  * Candidates farther than Window bytes behind p are treated as absent; the
+//  * Candidates farther than Window bytes behind p (or than 65,535, the
+//    largest distance a Match holds) are treated as absent; the
 //    node arrays hold 2 * Window slots so that a node exactly Window bytes back
 //    has not been overwritten yet.
 //  * The matches reported for p have strictly increasing lengths (so at most
@@ -129,6 +130,7 @@ private:
                           niceLength, maxDepth, nullptr);
     }
     static constexpr uint32_t kSlotMask = 2 * Window - 1;
+    static constexpr uint32_t kMaxDistance = Window < 65535 ? Window : 65535;
     static_assert((Window & (Window - 1)) == 0, "window must be a power of two");
 
     // Reads one byte past the three it hashes (within the buffer's slack).
@@ -207,7 +209,7 @@ private:
         uint32_t lessLength = 0, greaterLength = 0, len = 0;
         while (maxDepth-- != 0) {
             const uint32_t distance = uint32_t(pos - cur);
-            if (distance > Window)
+            if (distance > kMaxDistance)
                 break;
             const uint8_t* candidate = in - distance;
             int32_t* node = &children[2 * (uint32_t(cur) & kSlotMask)];

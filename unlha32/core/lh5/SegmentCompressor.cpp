@@ -42,7 +42,7 @@ uint32_t Log2Sixteenths(uint32_t x)
 struct SegmentCompressor::CostModel {
     uint32_t literal[kLiteralCount];
     uint32_t length[kMaxMatch + 1];
-    uint32_t distanceSymbol[kNP];  // P code plus the extra bits
+    uint32_t distanceSymbol[kMaxNP];  // P code plus the extra bits
 
     // A start for data with no statistics yet: literals near 8.5 bits, short
     // matches cheap, longer ones dearer, near distances cheaper than far ones.
@@ -52,7 +52,7 @@ struct SegmentCompressor::CostModel {
             c = 8 * kCostScale + kCostScale / 2;
         for (uint32_t len = kMinMatch; len <= kMaxMatch; ++len)
             length[len] = (7 + uint32_t(BitLength(len - kMinMatch) + 1) / 2) * kCostScale;
-        for (int p = 0; p < kNP; ++p)
+        for (int p = 0; p < kMaxNP; ++p)
             distanceSymbol[p] = uint32_t(4 + DistanceExtraBits(p)) * kCostScale;
     }
 
@@ -83,7 +83,7 @@ struct SegmentCompressor::CostModel {
             length[len] = bits != 0 ? bits * kCostScale : kUnusedCCost;
         }
         const auto& p = plan.PLengths();
-        for (int i = 0; i < kNP; ++i) {
+        for (int i = 0; i < kMaxNP; ++i) {
             uint32_t code;
             if (plan.SingleP() >= 0)
                 code = i == plan.SingleP() ? 0 : kUnusedPCost;
@@ -94,11 +94,26 @@ struct SegmentCompressor::CostModel {
     }
 };
 
-SegmentCompressor::SegmentCompressor(const Tuning& tuning)
+namespace {
+
+template <class Finders>
+Finders MakeFinder(StreamFormat format)
+{
+    switch (format.WindowSize()) {
+    case kLh6Format.WindowSize(): return std::make_unique<BinaryTreeMatchFinder<kLh6Format.WindowSize()>>();
+    case kLh7Format.WindowSize(): return std::make_unique<BinaryTreeMatchFinder<kLh7Format.WindowSize()>>();
+    default: assert(format == kLh5Format); return std::make_unique<BinaryTreeMatchFinder<kLh5Format.WindowSize()>>();
+    }
+}
+
+}  // namespace
+
+SegmentCompressor::SegmentCompressor(const Tuning& tuning, StreamFormat format)
     : tuning_(tuning),
-      finder_(std::make_unique<BinaryTreeMatchFinder<kWindowSize>>()),
+      format_(format),
+      finder_(MakeFinder<decltype(finder_)>(format)),
       model_(std::make_unique<CostModel>()),
-      plan_(std::make_unique<BlockPlan>())
+      plan_(std::make_unique<BlockPlan>(format))
 {
     assert(tuning.chunkSize >= 1 && tuning.chunkSize <= kMaxBlockTokens);
 }
@@ -120,9 +135,10 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
     blockBits_ = 0;
     out.finalBlock.clear();
     BitWriter writer;
-    finder_->Reset(buffer);
+    std::visit([&](auto& finder) { finder->Reset(buffer); }, finder_);
     previousMatchRich_ = false;
-    const size_t historyStart = historySize > kWindowSize ? historySize - kWindowSize : 0;
+    const size_t window = format_.WindowSize();
+    const size_t historyStart = historySize > window ? historySize - window : 0;
     const size_t chunkCount = (size - historySize + tuning_.chunkSize - 1) / tuning_.chunkSize;
 
     auto parse = [&](size_t chunk, const ChunkMatches& found) {
@@ -231,8 +247,12 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
 
 void SegmentCompressor::InsertHistory(size_t historyStart, size_t historySize)
 {
-    for (size_t pos = historyStart; pos < historySize; ++pos)
-        finder_->Skip(pos, size_, kMaxMatch, tuning_.niceLength, tuning_.maxDepth);
+    std::visit(
+        [&](auto& finder) {
+            for (size_t pos = historyStart; pos < historySize; ++pos)
+                finder->Skip(pos, size_, kMaxMatch, tuning_.niceLength, tuning_.maxDepth);
+        },
+        finder_);
 }
 
 void SegmentCompressor::FindChunkMatches(size_t start, size_t end, ChunkMatches& out)
@@ -245,7 +265,8 @@ void SegmentCompressor::FindChunkMatches(size_t start, size_t end, ChunkMatches&
     out.literalOnly = false;
     previousMatchRich_ = false;
     if (probe) {
-        const size_t lookBack = start > kWindowSize ? start - kWindowSize : 0;
+        const size_t window = format_.WindowSize();
+        const size_t lookBack = start > window ? start - window : 0;
         const size_t repeats = probe_.CountRepeats(buffer_, lookBack, start, end);
         out.literalOnly = repeats * 1000 < n * tuning_.literalOnlyPermille;
         if (out.literalOnly)
@@ -258,8 +279,12 @@ void SegmentCompressor::FindChunkMatches(size_t start, size_t end, ChunkMatches&
         out.capacity = needed;
     }
     out.begin.resize(n + 1);
-    const uint32_t matches = finder_->FindRange(start, end, size_, kMaxMatch, tuning_.niceLength, tuning_.maxDepth,
-                                                out.matches.get(), out.begin.data());
+    const uint32_t matches = std::visit(
+        [&](auto& finder) {
+            return finder->FindRange(start, end, size_, kMaxMatch, tuning_.niceLength, tuning_.maxDepth,
+                                     out.matches.get(), out.begin.data());
+        },
+        finder_);
     previousMatchRich_ =
         tuning_.skipProbePermille != 0 && uint64_t(matches) * 1000 >= uint64_t(n) * tuning_.skipProbePermille;
 }
@@ -290,8 +315,8 @@ size_t SegmentCompressor::RunParse(size_t start, size_t first, size_t end, const
     uint64_t literalKey[kLiteralCount];
     for (int byte = 0; byte < kLiteralCount; ++byte)
         literalKey[byte] = uint64_t(model.literal[byte]) << kLengthBits;
-    uint64_t distanceKey[kNP];
-    for (int p = 0; p < kNP; ++p)
+    uint64_t distanceKey[kMaxNP];
+    for (int p = 0; p < kMaxNP; ++p)
         distanceKey[p] = uint64_t(model.distanceSymbol[p]) << kLengthBits;
     // Raw pointers in locals: stores to the arrays cannot then be taken to
     // change the vectors, which would be reloaded every time.
@@ -444,7 +469,7 @@ void SegmentCompressor::AddToBlocks(BitWriter& out)
         if (fits) {
             SymbolCounts merged = blockCounts_;
             merged.Add(chunkCounts_);
-            BlockPlan mergedPlan;
+            BlockPlan mergedPlan(format_);
             mergedPlan.Build(merged);
             merge = mergedPlan.Bits() <= blockBits_ + chunkBits;
             if (merge)

@@ -42,6 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "BitWriter.h"
@@ -63,12 +64,13 @@ inline constexpr size_t kSegmentSlack = 8;
 
 class SegmentCompressor {
 public:
-    explicit SegmentCompressor(const Tuning& tuning);
+    SegmentCompressor(const Tuning& tuning, StreamFormat format);
     const Tuning& GetTuning() const { return tuning_; }
+    StreamFormat Format() const { return format_; }
     ~SegmentCompressor();
 
     // Compresses buffer[historySize, size); the bytes before are history that
-    // matches may reach into (at most kWindowSize of it is used). buffer must
+    // matches may reach into (at most the format's window of it is used). buffer must
     // hold kSegmentSlack readable bytes past size. With keepFinalBlock the
     // last block is returned as tokens so the caller can choose its padding.
     void Compress(const uint8_t* buffer, size_t historySize, size_t size, bool keepFinalBlock, SegmentOutput& out);
@@ -109,9 +111,15 @@ private:
     void FlushBlock(BitWriter& out);
 
     Tuning tuning_;
+    StreamFormat format_;
     const uint8_t* buffer_ = nullptr;
     size_t size_ = 0;
-    std::unique_ptr<BinaryTreeMatchFinder<kWindowSize>> finder_;
+    // The finder of the format's window, its size fixed at compile time (the
+    // slot mask and window test sit in the inner loop).
+    std::variant<std::unique_ptr<BinaryTreeMatchFinder<kLh5Format.WindowSize()>>,
+                 std::unique_ptr<BinaryTreeMatchFinder<kLh6Format.WindowSize()>>,
+                 std::unique_ptr<BinaryTreeMatchFinder<kLh7Format.WindowSize()>>>
+        finder_;
     RepeatProbe probe_;
     // The last chunk the finder searched had matches at many positions
     // (Tuning::skipProbePermille): the next one is searched without probing.
