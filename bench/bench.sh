@@ -147,6 +147,20 @@ PY
 }
 
 # Checks our archive of one set, then measures it; prints the set's figures.
+# Every file of the set comes back byte for byte from ARCHIVE through lhasa
+# (uses measure_set's name, dir, work and files).
+extracts_exactly() {
+    mkdir "$work/x"
+    (cd "$work/x" && lhasa xq "$1")
+    for f in "${files[@]}"; do
+        if ! cmp -s "$dir/$f" "$work/x/$f"; then
+            echo "bench: $name: $f does not extract to the same bytes from $(basename "$1")" >&2
+            exit 1
+        fi
+    done
+    rm -rf "$work/x"
+}
+
 measure_set() {
     local name=$1 dir=$data/$1
     local files bytes_in ours_size jlha_size gzip_size rss_kb load
@@ -161,15 +175,7 @@ measure_set() {
         echo "bench: $name: lhasa t failed on our archive" >&2
         exit 1
     fi
-    mkdir "$work/x"
-    (cd "$work/x" && lhasa xq "$work/ours.lzh")
-    for f in "${files[@]}"; do
-        if ! cmp -s "$dir/$f" "$work/x/$f"; then
-            echo "bench: $name: $f does not extract to the same bytes" >&2
-            exit 1
-        fi
-    done
-    rm -rf "$work/x"
+    extracts_exactly "$work/ours.lzh"
 
     # Members are compressed two at a time, out of order; the archive must
     # still be exactly the members' one-file archives end to end (less their
@@ -189,15 +195,7 @@ measure_set() {
 
     # Our -lh7- archive must round-trip too.
     (cd "$dir" && "$lzhpack" -m lh7 "$work/ours7.lzh" "${files[@]}" >/dev/null)
-    mkdir "$work/x"
-    (cd "$work/x" && lhasa xq "$work/ours7.lzh")
-    for f in "${files[@]}"; do
-        if ! cmp -s "$dir/$f" "$work/x/$f"; then
-            echo "bench: $name: $f does not extract to the same bytes from -lh7-" >&2
-            exit 1
-        fi
-    done
-    rm -rf "$work/x"
+    extracts_exactly "$work/ours7.lzh"
 
     # 2. Sizes.
     (cd "$dir" && jlha a "$work/jlha.lzh" "${files[@]}" >/dev/null 2>&1)
