@@ -285,13 +285,14 @@ bool IsFullPath(const std::string& path)
 // every member planned.
 void CheckPlan(const archive::ArchiveJobPlan& plan, const std::string& archive)
 {
-    Check(!plan.commands.empty());
     if (!plan.problems.empty() || plan.memberCount == 0)
         return;
+    Check(!plan.batches.empty());
     size_t members = 0;
-    for (const std::string& text : plan.commands) {
+    for (const archive::ArchiveBatch& batch : plan.batches) {
         lha::Command command;
-        Check(lha::ParseCommand(lha::CodePage::Utf8(), text, command).code == lha::Code::Ok);
+        Check(lha::ParseCommand(lha::CodePage::Utf8(), archive::CommandText(plan, batch), command).code ==
+              lha::Code::Ok);
         Check(command.archive == archive);
         members += command.members.size();
     }
