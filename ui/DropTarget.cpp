@@ -37,13 +37,29 @@ bool ReadList(const char* begin, const char* end, std::vector<std::basic_string_
     return p < last;
 }
 
+// How far the block may be read: its allocation's size, or, for a block that
+// is not a global allocation of this process (Wine hands a drop posted by
+// another process over as plain memory), the end of the readable region it
+// lies in.
+size_t ReadableSize(HDROP drop, const void* block)
+{
+    if (SIZE_T size = GlobalSize(drop))
+        return size;
+    MEMORY_BASIC_INFORMATION region;
+    if (VirtualQuery(block, &region, sizeof region) != sizeof region || region.State != MEM_COMMIT ||
+        (region.Protect & (PAGE_NOACCESS | PAGE_GUARD | PAGE_EXECUTE)) != 0)
+        return 0;
+    return static_cast<size_t>(static_cast<const char*>(region.BaseAddress) + region.RegionSize -
+                               static_cast<const char*>(block));
+}
+
 std::vector<std::string> DroppedPaths(HDROP drop)
 {
     std::vector<std::string> paths;
-    SIZE_T size = GlobalSize(drop);
     const auto* header = static_cast<const DROPFILES*>(GlobalLock(drop));
     if (!header)
         return paths;
+    const size_t size = ReadableSize(drop, header);
     if (size >= sizeof(DROPFILES) && header->pFiles >= sizeof(DROPFILES) && header->pFiles < size) {
         const char* block = reinterpret_cast<const char*>(header);
         const char* files = block + header->pFiles;

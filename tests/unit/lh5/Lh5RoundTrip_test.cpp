@@ -308,7 +308,7 @@ TEST_P(Lh5RoundTrip, EveryCaseExtractsIdenticallyInEveryTool)
         // It says "Unpacking failed!" and leaves a file of 0 bytes; the
         // comparison shows which member.
         RunResult extract =
-            RunCommand("unar -q -D -f -o '" + (dir_ / "unar").string() + "' " + quoted, dir_ / "unar-x.log");
+            RunCommand("HOME='" + dir_.string() + "' unar -q -D -f -o '" + (dir_ / "unar").string() + "' " + quoted, dir_ / "unar-x.log");
         EXPECT_EQ(extract.status, 0) << extract.output;
         compareExtracted(dir_ / "unar", "unar");
     }

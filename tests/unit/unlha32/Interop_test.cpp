@@ -218,9 +218,11 @@ protected:
         };
         // It fails a member by "Unpacking failed!" and a file of 0 bytes.
         ASSERT_TRUE(HaveUnar()) << "unar is needed";
+        // unar keeps its GNUstep defaults under HOME: each run gets the
+        // test's own folder, so that tests running side by side share none.
         std::string out, ux = root_ + "/x-unar";
         std::system(("rm -rf '" + ux + "'").c_str());
-        EXPECT_EQ(0, Shell("unar -q -D -f -e shift_jis -o '" + ux + "' '" + root_ + "/" + archiveRel + "'", out))
+        EXPECT_EQ(0, Shell("HOME='" + root_ + "' unar -q -D -f -e shift_jis -o '" + ux + "' '" + root_ + "/" + archiveRel + "'", out))
             << out;
         for (const auto& [rel, data] : files)
             EXPECT_EQ(data, Read(ux + "/" + seen(rel))) << "unar " << rel;
