@@ -18,6 +18,10 @@ use_recorder "$D"
 W=$(winpath "$D")
 mkdir -p "$D/in" "$D/out"
 many_files "$D/in" "$W\\in" 40
+# The archive stores each file's last access. With it in the future no read
+# moves it (relatime), so that the job and the replay of its calls below see
+# the same time whenever Wine or the kernel happens to touch the files.
+touch -a -d '2090-01-01 00:00:00' "$D/in"/*
 write_settings "$D" "$W\\out\\arc.lzh"
 OUT="$D/out"
 
