@@ -171,7 +171,22 @@ write_settings() {
 # The settings file in UTF-8 with plain line ends.
 read_settings() { sjis_to_utf8 <"$1/Sorvani.ini" | tr -d '\r'; }
 
-driver() { wine "$DRIVER" "$@"; }
+# driver COMMAND ARGS...: the test driver inside the prefix. The driver's own
+# failures return 1 with a message. Once, on a loaded machine, `window`
+# returned at once with neither a message nor the window missing: wine had
+# not run the driver. Waiting for the program's window changes nothing, so it
+# is asked again once, saying so; no other command is, since they act.
+driver() {
+  local status
+  wine "$DRIVER" "$@"
+  status=$?
+  if [ "$status" -gt 1 ] && [ "$1" = window ]; then
+    echo "note: wine returned $status starting the driver; asking again" >&2
+    wine "$DRIVER" "$@"
+    status=$?
+  fi
+  return "$status"
+}
 
 # start_program DIR ARGS...: runs DIR\Sorvani.exe in the background from DIR;
 # PROGRAM_PID is the wine process to wait for. SORVANI_PROGRAM_WRAP, when set,
