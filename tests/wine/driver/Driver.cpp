@@ -31,6 +31,15 @@ int Fail(const std::string& message)
     return 1;
 }
 
+HANDLE OpenWindowProcess(HWND window, DWORD access, DWORD* processId)
+{
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    if (processId)
+        *processId = id;
+    return id ? OpenProcess(access, FALSE, id) : nullptr;
+}
+
 DWORD TimeoutFrom(const DriverArgs& args, size_t index, DWORD fallbackMs)
 {
     return index < args.size() ? static_cast<DWORD>(std::strtoul(args[index].c_str(), nullptr, 10)) : fallbackMs;

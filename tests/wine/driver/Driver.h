@@ -28,6 +28,9 @@ struct DriverCommand {
 // Helpers shared by the commands.
 int Fail(const std::string& message);  // prints to stderr, returns 1
 DWORD TimeoutFrom(const DriverArgs& args, size_t index, DWORD fallbackMs);
+// The process that owns window, opened for access (nullptr when it cannot
+// be); its id in *processId when asked.
+HANDLE OpenWindowProcess(HWND window, DWORD access, DWORD* processId = nullptr);
 // Polls until find() returns a visible window or the timeout passes.
 template <typename Find>
 HWND WaitForWindow(Find find, DWORD timeoutMs)

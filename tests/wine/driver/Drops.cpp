@@ -33,9 +33,7 @@ int Drop(const std::vector<std::basic_string<Char>>& paths, bool wide)
     header.fWide = wide;
     std::memcpy(block.data(), &header, sizeof header);
 
-    DWORD processId = 0;
-    GetWindowThreadProcessId(form, &processId);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    HANDLE process = OpenWindowProcess(form, PROCESS_VM_OPERATION | PROCESS_VM_WRITE);
     if (!process)
         return Fail("cannot open the program's process");
     // The memory stays with the program: DragFinish there releases the handle

@@ -395,9 +395,7 @@ bool ReadList(UINT getText, std::vector<std::basic_string<Char>>& items)
         Fail("no list view");
         return false;
     }
-    DWORD processId = 0;
-    GetWindowThreadProcessId(list, &processId);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    HANDLE process = OpenWindowProcess(list, PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE);
     if (!process) {
         Fail("cannot open the program's process");
         return false;

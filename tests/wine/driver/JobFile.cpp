@@ -20,8 +20,7 @@ int JobFileCommand(const DriverArgs& args)
     if (!window)
         return Fail("no program window");
     DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    HANDLE process = OpenWindowProcess(window, PROCESS_QUERY_LIMITED_INFORMATION, &processId);
     if (!process)
         return Fail("cannot open the program's process");
     FILETIME created{}, exited, kernel, user;

@@ -198,9 +198,7 @@ int ClickTabCommand(const DriverArgs& args)
     HWND tabs = FindWindowExA(form, nullptr, WC_TABCONTROLA, nullptr);
     if (!tabs)
         return Fail("no tab control");
-    DWORD processId = 0;
-    GetWindowThreadProcessId(tabs, &processId);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    HANDLE process = OpenWindowProcess(tabs, PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE);
     if (!process)
         return Fail("cannot open the program's process");
     void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);

@@ -67,9 +67,7 @@ int DropFileCommand(const DriverArgs& args)
     HWND form = FindProgramWindow(30000);
     if (!form)
         return Fail("the program's window did not appear");
-    DWORD processId = 0;
-    GetWindowThreadProcessId(form, &processId);
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    HANDLE process = OpenWindowProcess(form, SYNCHRONIZE);
     if (!process)
         return Fail("cannot open the program's process");
     ULONGLONG start = GetTickCount64();
