@@ -22,6 +22,11 @@ shift 2 2>/dev/null || shift $#
 timeout=${FUZZ_TIMEOUT:-2}
 rss=${FUZZ_RSS_MB:-2048}
 malloc=${FUZZ_MALLOC_MB:-256}
+# On a loaded machine the sanitizer's periodic return of free memory to the
+# system (madvise) once stalled two targets for 14 s at the same moment, in
+# the allocator rather than in our code; keeping the memory makes the time
+# limit measure our code only.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_release_to_os_interval_ms=-1}
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
