@@ -9,17 +9,22 @@
 #   bash bench/header_tree.sh           (build the Windows tree first)
 #   ROUNDS=3 bash bench/header_tree.sh  rounds of all three runs (default 2)
 #   TREE=/some/folder bash bench/header_tree.sh   another tree to copy
-#   TRACE=strace bash bench/header_tree.sh   also one command-line run under
-#                                       strace -f -c (system calls by count)
+#   TRACE=calls   also one drop through the recording stand-in: how long the
+#                 program takes before the library's first call
+#   TRACE=strace  also one command-line run under strace -f -c (system calls
+#                 by count)
 #
 # The tree is copied once to build/bench-header/data/include. Times: jlha
 # from its start to its end; the command line from starting wine to the end
 # of the process (the report box is pressed as soon as it shows); the drop
 # from the drop to the end of the process (AUTO_EXIT "ON"), as the test
-# driver measures it. The machine is shared, so only ratios within a round
-# mean much: each round runs all three, one after the other, and prints the
-# load average before it. Target: both ratios <= 1.0. Nothing here fails on
-# a missed target; a reader that disagrees with the tree fails the run.
+# driver measures it. Beside each wall time, the CPU time (user + system):
+# for Sorvani its process's and the wine server's together (the server's
+# share shown apart), which a shared machine disturbs much less than wall
+# time. The machine is shared, so only ratios within a round mean much: each
+# round runs all three, one after the other, and prints the load average
+# before it. Target: both wall ratios <= 1.0. Nothing here fails on a missed
+# target; a reader that disagrees with the tree fails the run.
 set -euo pipefail
 
 SRC=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,7 +64,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 server_cpu_ms() {
   local pid tick
   tick=$(getconf CLK_TCK)
-  for pid in $(pgrep -x wineserver); do
+  for pid in $(pgrep -x 'wineserver|wineserver64'); do
     if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
       awk -v t="$tick" '{ sub(/^.*\) /, ""); print int(($12 + $13) * 1000 / t) }' "/proc/$pid/stat"
       return
