@@ -99,9 +99,10 @@ public:
                 try {
                     CountJob(plan, stop_, progress);
                 } catch (...) {
-                    // Out of memory walking a huge tree: the job goes on and
-                    // the window keeps saying it counts, which is true to
-                    // the end; the calls themselves report what they lack.
+                    // Out of memory walking a huge tree: the archive does
+                    // not depend on the count, so the job goes on while the
+                    // window goes on saying it counts; a call that lacks
+                    // memory too reports it.
                 }
             });
         } catch (const std::system_error&) {
