@@ -116,16 +116,19 @@ run_command_line() { # run_command_line NAME
 }
 
 run_drop() { # run_drop NAME [recorder]
-  local dir ms server
+  local dir ms server status
   dir=$(fresh_run "$1" "${2:-}")
   UNLHA_RECORD_TICKS=$(winpath "$dir/ticks.txt") SORVANI_PROGRAM_WRAP="/usr/bin/time -o $dir/cpu -f %U,%S" \
     start_program "$dir"
   driver window >/dev/null
   server=$(server_cpu_ms)
   driver drop-file "$(winpath "$WORK/lists/folder.txt")" wait 3600000 >"$dir/drop.txt"
-  wait "$PROGRAM_PID" || true
+  wait "$PROGRAM_PID" && status=0 || status=$?
   ms=$(tr -d '\r' <"$dir/drop.txt" | sed -n 's/^ms=//p')
   [ -n "$ms" ] || { echo "header-tree: the drop did not end: $(cat "$dir/drop.txt")" >&2; exit 1; }
+  # Read back below compares what there is; this says why there is none.
+  [ "$status" -eq 0 ] && [ -f "$WORK/out/$1.lzh" ] ||
+    echo "header-tree: the drop ended with status $status, archive $([ -f "$WORK/out/$1.lzh" ] && echo present || echo missing)" >&2
   server=$(($(server_cpu_ms) - server))
   echo "$ms" "$(($(cpu_of "$dir/cpu") + server))" "$server"
 }
