@@ -22,27 +22,42 @@ std::optional<std::string> MemberName(const UNLHA_PROGRESS& progress)
 
 }  // namespace
 
-void JobProgress::SetTotal(JobCounts total)
+JobCounts& operator+=(JobCounts& sum, const JobCounts& more)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    total_ = total;
-    counted_ = true;
+    sum.members += more.members;
+    sum.bytes += more.bytes;
+    return sum;
 }
 
-void JobProgress::BeginCall(JobCounts call)
+void JobProgress::SetCounts(std::vector<JobCounts> perCall)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    call_ = call;
+    perCall_ = std::move(perCall);
+    total_ = before_ = {};
+    for (size_t i = 0; i < perCall_.size(); ++i) {
+        total_ += perCall_[i];
+        if (i < ended_)
+            before_ += perCall_[i];
+    }
+    counted_ = true;
+    Advance();
+}
+
+void JobProgress::BeginCall()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    inCall_ = true;
+    callBytesDone_ = callBytesTotal_ = callFilesDone_ = 0;
 }
 
 void JobProgress::EndCall()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    before_.members += call_.members;
-    before_.bytes += call_.bytes;
-    done_.members = std::max(done_.members, before_.members);
-    done_.bytes = std::max(done_.bytes, before_.bytes);
-    call_ = {};
+    inCall_ = false;
+    if (counted_ && ended_ < perCall_.size())
+        before_ += perCall_[ended_];
+    ++ended_;
+    Advance();
 }
 
 int JobProgress::Report(const UNLHA_PROGRESS& progress)
@@ -50,22 +65,36 @@ int JobProgress::Report(const UNLHA_PROGRESS& progress)
     std::optional<std::string> member = MemberName(progress);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // The library counts this call's bytes with the old members it copies
-        // over, which the job's total leaves out (they were counted when first
-        // packed): the call's share of the bar follows the fraction of its
-        // own work that is done. A fraction that goes back (a stand-in
-        // reporting in two parts) never moves the bar back.
-        if (progress.bytesTotal > 0) {
-            uint64_t done = std::min(progress.bytesDone, progress.bytesTotal);
-            auto share = static_cast<uint64_t>(static_cast<long double>(call_.bytes) * done / progress.bytesTotal);
-            done_.bytes = std::max(done_.bytes, before_.bytes + share);
-        }
-        done_.members =
-            std::max(done_.members, before_.members + std::min<uint64_t>(progress.filesDone, call_.members));
+        // A report that goes back (a stand-in reporting in two parts) is
+        // kept, but never moves the bar back (Advance).
+        callBytesDone_ = std::min(progress.bytesDone, progress.bytesTotal);
+        callBytesTotal_ = progress.bytesTotal;
+        callFilesDone_ = progress.filesDone;
+        Advance();
         if (member)
             member_ = std::move(*member);
     }
     return cancelled_ ? 1 : 0;
+}
+
+void JobProgress::Advance()
+{
+    if (!counted_)
+        return;
+    done_.members = std::max(done_.members, before_.members);
+    done_.bytes = std::max(done_.bytes, before_.bytes);
+    if (!inCall_ || ended_ >= perCall_.size())
+        return;
+    const JobCounts& call = perCall_[ended_];
+    // The library counts this call's bytes with the old members it copies
+    // over, which the job's total leaves out (they were counted when first
+    // packed): the call's share of the bar follows the fraction of its own
+    // work that is done.
+    if (callBytesTotal_ > 0) {
+        auto share = static_cast<uint64_t>(static_cast<long double>(call.bytes) * callBytesDone_ / callBytesTotal_);
+        done_.bytes = std::max(done_.bytes, before_.bytes + share);
+    }
+    done_.members = std::max(done_.members, before_.members + std::min(callFilesDone_, call.members));
 }
 
 JobProgress::View JobProgress::Read() const

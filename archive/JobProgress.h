@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // Members (files and folders, as the library counts them) and bytes of file
 // data.
@@ -16,15 +17,18 @@ struct JobCounts {
     uint64_t members = 0;
     uint64_t bytes = 0;
 };
+JobCounts& operator+=(JobCounts& sum, const JobCounts& more);
 
 class JobProgress {
 public:
     // --- The worker's side.
-    // What the whole job packs, once counted; until then the window says it
-    // is counting.
-    void SetTotal(JobCounts total);
-    // Around each call: what this call packs, from the same count.
-    void BeginCall(JobCounts call);
+    // What each call packs, in the order of the calls, and so the whole job;
+    // until then the window says it is counting. The count may come while
+    // the calls already run (from another thread): the bar then starts where
+    // the calls have got to.
+    void SetCounts(std::vector<JobCounts> perCall);
+    // Around each call, in order.
+    void BeginCall();
     void EndCall();
     // The library's report from inside a call; nonzero asks it to stop.
     int Report(const UNLHA_PROGRESS& progress);
@@ -42,12 +46,21 @@ public:
     View Read() const;
 
 private:
+    // Moves done_ up to what the calls have reported; with the lock held.
+    void Advance();
+
     std::atomic<bool> cancelled_{false};
     mutable std::mutex mutex_;
     bool counted_ = false;
+    std::vector<JobCounts> perCall_;
     JobCounts total_;
     JobCounts done_;    // never goes back
-    JobCounts before_;  // what the calls before this one packed
-    JobCounts call_;    // what this call packs
+    size_t ended_ = 0;  // calls that have returned
+    JobCounts before_;  // what they packed, once counted
+    bool inCall_ = false;
+    // The running call's last report, kept until the count can place it.
+    uint64_t callBytesDone_ = 0;
+    uint64_t callBytesTotal_ = 0;
+    uint64_t callFilesDone_ = 0;
     std::string member_;
 };

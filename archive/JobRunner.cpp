@@ -9,6 +9,9 @@
 #include "unlha32/include/unlha32.h"
 
 #include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace archive {
 
@@ -18,25 +21,26 @@ namespace {
 // makes because the user cancelled before it.
 constexpr char kCancelledMessage[] = "キャンセルされました。";
 
-// --- What a batch packs, counted before the first call so that the progress
-// window can show the whole job. The members and the sizes of files come
-// from the plan; only what lies below a folder member is walked here, which
-// the plan never lists (every command recurses: -r). The count only feeds
-// the display: a miscount moves the bar unevenly, never changes the archive.
+// --- What a batch packs, so that the progress window can show the whole
+// job. The members and the sizes of files come from the plan; only what lies
+// below a folder member is walked here, which the plan never lists (every
+// command recurses: -r). The count only feeds the display: a miscount moves
+// the bar unevenly, never changes the archive.
 
-JobCounts& operator+=(JobCounts& sum, const JobCounts& more)
-{
-    sum.members += more.members;
-    sum.bytes += more.bytes;
-    return sum;
-}
+// Why a count stops early: the user cancelled, or the job has ended.
+struct CountStops {
+    const std::atomic<bool>& cancelled;
+    std::atomic<bool> jobOver{false};
+
+    bool operator()() const { return cancelled || jobOver; }
+};
 
 // Everything below folder, links counted as entries and not followed (as
-// the library does); false when the user cancelled.
-bool CountFolder(const std::string& folder, const std::atomic<bool>& stop, JobCounts& counts)
+// the library does); false when stopped.
+bool CountFolder(const std::string& folder, const CountStops& stop, JobCounts& counts)
 {
     return ForEachMatch(path::InFolder(folder, "*"), [&](const WIN32_FIND_DATAW& data) {
-        if (stop)
+        if (stop())
             return false;
         FoundFile entry = FoundFrom(data);
         ++counts.members;
@@ -54,11 +58,11 @@ std::string FolderOf(const std::string& base, const BatchMember& member)
     return path::JoinPath(path::PathParts{parts.drive, parts.dir, {}, {}});
 }
 
-JobCounts CountBatch(const ArchiveBatch& batch, const std::atomic<bool>& stop)
+JobCounts CountBatch(const ArchiveBatch& batch, const CountStops& stop)
 {
     JobCounts counts;
     for (const BatchMember& member : batch.members) {
-        if (stop)
+        if (stop())
             break;
         // A folder member is its own entry and everything below it.
         ++counts.members;
@@ -69,6 +73,56 @@ JobCounts CountBatch(const ArchiveBatch& batch, const std::atomic<bool>& stop)
     }
     return counts;
 }
+
+// The whole job's count, handed to progress unless stopped first.
+void CountJob(const ArchiveJobPlan& plan, const CountStops& stop, JobProgress& progress)
+{
+    std::vector<JobCounts> perBatch;
+    for (const ArchiveBatch& batch : plan.batches)
+        perBatch.push_back(CountBatch(batch, stop));
+    if (!stop())
+        progress.SetCounts(std::move(perBatch));
+}
+
+// Counts the job on a thread of its own while the calls run: the walk below
+// the folders named costs as much as the library's own walk at the start of
+// a call, and a user who drops a tree of thousands of files would otherwise
+// wait for both, one after the other, before anything is packed. The window
+// says it is counting until the count is in. Without a thread to be had the
+// count is made first, as it always was.
+class JobCounter {
+public:
+    JobCounter(const ArchiveJobPlan& plan, JobProgress& progress) : stop_{progress.CancelFlag()}
+    {
+        try {
+            thread_ = std::thread([this, &plan, &progress] {
+                try {
+                    CountJob(plan, stop_, progress);
+                } catch (...) {
+                    // Out of memory walking a huge tree: the archive does
+                    // not depend on the count, so the job goes on while the
+                    // window goes on saying it counts; a call that lacks
+                    // memory too reports it.
+                }
+            });
+        } catch (const std::system_error&) {
+            CountJob(plan, stop_, progress);
+        }
+    }
+    // A count still going when the job has ended is of no more use.
+    ~JobCounter()
+    {
+        stop_.jobOver = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    JobCounter(const JobCounter&) = delete;
+    JobCounter& operator=(const JobCounter&) = delete;
+
+private:
+    CountStops stop_;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -85,29 +139,23 @@ ArchiveJobResult RunArchiveJob(HWND owner, const std::string& arcFile, const std
         FolderListings listings;
         plan = PlanArchiveJob(Win32FileLookup(listings, stop), jobArchive.Path(), paths, arcFile, switches);
     }
-    std::vector<JobCounts> perBatch;
-    JobCounts total;
-    for (const ArchiveBatch& batch : plan.batches) {
-        perBatch.push_back(CountBatch(batch, stop));
-        total += perBatch.back();
-    }
-    progress.SetTotal(total);
-
     const LibraryEntry entry = ChooseEntry(plan, text::SystemAnsiCodePage());
     ProgressHook hook(progress);
-    size_t next = 0;
-    ArchiveJobResult result = RunPlannedJob(plan, [&](const ArchiveBatch& batch) {
-        if (progress.Cancelled())
-            return ArchiverResult{UNLHA_ERROR_CANCELLED, kCancelledMessage};
-        progress.BeginCall(next < perBatch.size() ? perBatch[next] : JobCounts{});
-        ++next;
-        ArchiverResult called = RunArchiver(owner, CommandText(plan, batch), entry);
-        progress.EndCall();
-        // The library names the file it wrote, the job's own; the user knows
-        // the archive it replaces.
-        called.output = ReplacePath(called.output, jobArchive.Path(), arcFile);
-        return called;
-    });
+    ArchiveJobResult result;
+    {
+        JobCounter counter(plan, progress);
+        result = RunPlannedJob(plan, [&](const ArchiveBatch& batch) {
+            if (progress.Cancelled())
+                return ArchiverResult{UNLHA_ERROR_CANCELLED, kCancelledMessage};
+            progress.BeginCall();
+            ArchiverResult called = RunArchiver(owner, CommandText(plan, batch), entry);
+            progress.EndCall();
+            // The library names the file it wrote, the job's own; the user
+            // knows the archive it replaces.
+            called.output = ReplacePath(called.output, jobArchive.Path(), arcFile);
+            return called;
+        });
+    }
     // A cancel during planning leaves nothing to archive, which is not what
     // the user should read.
     if (!result.succeeded && progress.Cancelled())

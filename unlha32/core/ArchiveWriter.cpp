@@ -317,7 +317,7 @@ std::unique_ptr<ArchiveWriter::Ahead> ArchiveWriter::PackAhead(Slot& slot, PackS
         auto ahead = std::make_unique<Ahead>();
         MemorySink sink(m.info.size);
         MemberPacker packer(m, slot.tally, *shared_, scratch, method_);
-        if (!packer.Compress(*in, sink, ahead->packed).Ok() || !StillAsMeasured(fs_, m).Ok())
+        if (!packer.Compress(*in, sink, ahead->packed).Ok() || !StillAsMeasured(*in, m).Ok())
             return nullptr;
         if (ahead->packed.compressed)
             ahead->data = std::move(sink.bytes);
@@ -423,7 +423,7 @@ Status ArchiveWriter::PackInTurn(const NewMember& m, Slot& slot, PackScratch& sc
         if (Status s = packer.Compress(*in, sink, packed); !s.Ok())
             return s;
         if (packed.compressed)
-            return StillAsMeasured(fs_, m);
+            return StillAsMeasured(*in, m);
         // Not smaller: store the bytes as they are over whatever was written.
         if (IoError e = out_.Seek(dataAt); e != IoError::None)
             return WriteFailure(e);
@@ -434,8 +434,8 @@ Status ArchiveWriter::PackInTurn(const NewMember& m, Slot& slot, PackScratch& sc
     }
     if (Status s = packer.Store(*in, sink, packed); !s.Ok())
         return s;
-    // Asked while the file is still open, so it is the file that was read.
-    return StillAsMeasured(fs_, m);
+    // Asked of the file that was read, still open.
+    return StillAsMeasured(*in, m);
 }
 
 Status ArchiveWriter::PutEndMarker()

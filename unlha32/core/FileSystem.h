@@ -66,6 +66,17 @@ public:
     virtual IoError Read(uint8_t* data, size_t size, size_t& got) = 0;
     virtual IoError Seek(uint64_t offset) = 0;
     virtual uint64_t Size() const = 0;
+    // The size and last-write time of the open file as they stand now, asked
+    // of the file itself and not of its name: on Windows a name is looked up
+    // again through every filter of the volume (a virus scanner's among
+    // them), which costs a member about what opening it cost; elsewhere the
+    // name may meanwhile belong to another file. A kind of file that cannot
+    // tell answers Other.
+    virtual IoError Measure(uint64_t& size, uint64_t& lastWrite)
+    {
+        size = lastWrite = 0;
+        return IoError::Other;
+    }
 };
 
 class OutputFile {

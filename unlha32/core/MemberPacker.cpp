@@ -79,15 +79,15 @@ Status FileSink::Failure() const
     return error_ == IoError::None ? Status{} : WriteFailure(error_, archivePath_);
 }
 
-Status StillAsMeasured(FileSystem& fs, const NewMember& member)
+Status StillAsMeasured(InputFile& in, const NewMember& member)
 {
-    FileInfo now;
-    IoError e = fs.Stat(member.source, now);
+    uint64_t size = 0, lastWrite = 0;
+    IoError e = in.Measure(size, lastWrite);
     if (e == IoError::NotFound)
         return message::ChangedWhileRead(member.source);
     if (e != IoError::None)
         return ReadFailure(e, member.source);
-    if (now.size != member.info.size || now.times.lastWrite != member.info.times.lastWrite)
+    if (size != member.info.size || lastWrite != member.info.times.lastWrite)
         return message::ChangedWhileRead(member.source);
     return {};
 }

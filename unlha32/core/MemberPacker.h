@@ -110,12 +110,12 @@ struct PackScratch {
     lh5::EncoderSpares encoder;
 };
 
-// Whether a member's file, read through, still has the size and last-write
-// time it was measured with. Together with the packer's count of the bytes
-// read, this tells a file another program changed while the library read it:
-// what was read is then neither the old file nor the new one, and storing it
-// would put a file that never existed into the archive.
-Status StillAsMeasured(FileSystem& fs, const NewMember& member);
+// Whether a member's file, read through and still open as in, has the size
+// and last-write time it was measured with. Together with the packer's count
+// of the bytes read, this tells a file another program changed while the
+// library read it: what was read is then neither the old file nor the new
+// one, and storing it would put a file that never existed into the archive.
+Status StillAsMeasured(InputFile& in, const NewMember& member);
 
 class MemberPacker {
 public:

@@ -194,6 +194,16 @@ private:
             fstat(fileno(f_), &st);
             return static_cast<uint64_t>(st.st_size);
         }
+        IoError Measure(uint64_t& size, uint64_t& lastWrite) override
+        {
+            struct stat st;
+            if (fstat(fileno(f_), &st) != 0)
+                return IoError::Other;
+            FileInfo info = Info(st);
+            size = info.size;
+            lastWrite = info.times.lastWrite;
+            return IoError::None;
+        }
 
     private:
         FILE* f_;

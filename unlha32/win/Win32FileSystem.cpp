@@ -78,6 +78,19 @@ FileInfo InfoFrom(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIM
     return info;
 }
 
+// The size and last-write time of an open file, asked of the handle.
+IoError MeasureHandle(HANDLE h, uint64_t& size, uint64_t& lastWrite)
+{
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard))
+        return FromLastError();
+    size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+    lastWrite = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
+    return IoError::None;
+}
+
 class Win32Input : public InputFile {
 public:
     Win32Input(HANDLE h, uint64_t size) : handle_(h), size_(size) {}
@@ -101,6 +114,8 @@ public:
     }
 
     uint64_t Size() const override { return size_; }
+
+    IoError Measure(uint64_t& size, uint64_t& lastWrite) override { return MeasureHandle(handle_, size, lastWrite); }
 
 private:
     HANDLE handle_;
@@ -280,16 +295,8 @@ IoError Win32FileSystem::Restamp(const std::string& path, FileStamp& stamp)
     HANDLE h = OpenAttributes(path);
     if (h == INVALID_HANDLE_VALUE)
         return FromLastError();
-    FILE_BASIC_INFO basic;
-    FILE_STANDARD_INFO standard;
-    BOOL ok = GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
-              GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard);
-    IoError e = ok ? IoError::None : FromLastError();
+    IoError e = MeasureHandle(h, stamp.size, stamp.lastWrite);
     CloseHandle(h);
-    if (ok) {
-        stamp.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
-        stamp.lastWrite = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
-    }
     return e;
 }
 

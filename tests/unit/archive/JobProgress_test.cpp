@@ -16,9 +16,9 @@ UNLHA_PROGRESS Step(unsigned long long bytesDone, unsigned long long bytesTotal,
 TEST(JobProgress, ACallMovesTheBarByItsShareAndNeverBack)
 {
     JobProgress progress;
-    progress.SetTotal({4, 1000});
+    progress.SetCounts({{2, 600}, {2, 400}});
 
-    progress.BeginCall({2, 600});
+    progress.BeginCall();
     progress.Report(Step(500, 1000, 1));  // half the call's work, old members included
     EXPECT_EQ(progress.Read().done.bytes, 300u);
     EXPECT_EQ(progress.Read().done.members, 1u);
@@ -29,7 +29,7 @@ TEST(JobProgress, ACallMovesTheBarByItsShareAndNeverBack)
     EXPECT_EQ(progress.Read().done.bytes, 600u);
     EXPECT_EQ(progress.Read().done.members, 2u);
 
-    progress.BeginCall({2, 400});
+    progress.BeginCall();
     progress.Report(Step(0, 0, 5, "b.txt"));  // more files than counted
     JobProgress::View view = progress.Read();
     EXPECT_EQ(view.done.members, 4u);
@@ -41,13 +41,58 @@ TEST(JobProgress, TheViewNeverShowsMoreThanTheTotal)
 {
     JobProgress progress;
     EXPECT_FALSE(progress.Read().counted);
-    progress.SetTotal({1, 10});
-    progress.BeginCall({3, 50});  // a miscount: the count only feeds the display
+    progress.SetCounts({{1, 10}});
+    progress.BeginCall();
+    progress.Report(Step(50, 50, 3));  // a miscount: the count only feeds the display
     progress.EndCall();
     JobProgress::View view = progress.Read();
     EXPECT_TRUE(view.counted);
     EXPECT_EQ(view.done.members, 1u);
     EXPECT_EQ(view.done.bytes, 10u);
+}
+
+// The count runs beside the calls: until it is in, the window says it is
+// counting, and once in, the bar starts where the calls have got to (calls
+// ended, and the running call's last report), and goes on from there.
+TEST(JobProgress, ACountThatComesLateStartsTheBarWhereTheCallsAre)
+{
+    JobProgress progress;
+    progress.BeginCall();
+    progress.Report(Step(100, 100, 2));
+    progress.EndCall();
+    progress.BeginCall();
+    progress.Report(Step(300, 1000, 1, "c.txt"));  // old members copied count in the library's bytes
+    EXPECT_FALSE(progress.Read().counted);
+
+    progress.SetCounts({{2, 100}, {4, 500}, {1, 400}});
+    JobProgress::View view = progress.Read();
+    EXPECT_TRUE(view.counted);
+    EXPECT_EQ(view.total.members, 7u);
+    EXPECT_EQ(view.total.bytes, 1000u);
+    EXPECT_EQ(view.done.members, 3u);
+    EXPECT_EQ(view.done.bytes, 250u);
+    EXPECT_EQ(view.member, "c.txt");
+
+    progress.Report(Step(600, 1000, 2));
+    EXPECT_EQ(progress.Read().done.bytes, 400u);
+    progress.EndCall();
+    progress.BeginCall();
+    EXPECT_EQ(progress.Read().done.bytes, 600u);
+    EXPECT_EQ(progress.Read().done.members, 6u);
+    progress.EndCall();
+    EXPECT_EQ(progress.Read().done.bytes, 1000u);
+    EXPECT_EQ(progress.Read().done.members, 7u);
+}
+
+// A count that comes after every call has ended shows the job done.
+TEST(JobProgress, ACountAfterTheLastCallShowsTheJobDone)
+{
+    JobProgress progress;
+    progress.BeginCall();
+    progress.EndCall();
+    progress.SetCounts({{3, 30}});
+    EXPECT_EQ(progress.Read().done.members, 3u);
+    EXPECT_EQ(progress.Read().done.bytes, 30u);
 }
 
 TEST(JobProgress, ACancelAsksTheLibraryToStop)

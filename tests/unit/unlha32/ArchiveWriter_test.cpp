@@ -105,6 +105,7 @@ private:
         }
         lha::IoError Seek(uint64_t offset) override { return inner_->Seek(offset); }
         uint64_t Size() const override { return inner_->Size(); }
+        lha::IoError Measure(uint64_t& size, uint64_t& lastWrite) override { return inner_->Measure(size, lastWrite); }
 
     private:
         std::unique_ptr<lha::InputFile> inner_;

@@ -27,7 +27,12 @@ namespace lha::test {
 
 class MemoryInput : public InputFile {
 public:
-    explicit MemoryInput(std::vector<uint8_t> data) : data_(std::move(data)) {}
+    using Measurer = std::function<IoError(uint64_t& size, uint64_t& lastWrite)>;
+    // measure: what Measure answers, when the bytes are a file's.
+    explicit MemoryInput(std::vector<uint8_t> data, Measurer measure = {})
+        : data_(std::move(data)), measure_(std::move(measure))
+    {
+    }
     IoError Read(uint8_t* out, size_t size, size_t& got) override
     {
         got = static_cast<size_t>(std::min<uint64_t>(size, data_.size() - std::min<uint64_t>(pos_, data_.size())));
@@ -42,9 +47,14 @@ public:
         return IoError::None;
     }
     uint64_t Size() const override { return data_.size(); }
+    IoError Measure(uint64_t& size, uint64_t& lastWrite) override
+    {
+        return measure_ ? measure_(size, lastWrite) : InputFile::Measure(size, lastWrite);
+    }
 
 private:
     std::vector<uint8_t> data_;
+    Measurer measure_;
     uint64_t pos_ = 0;
 };
 
@@ -200,7 +210,9 @@ public:
         if (whileRead)
             file = std::make_unique<LiveInput>(*this, path, whileRead);
         else
-            file = std::make_unique<MemoryInput>(n->data);
+            file = std::make_unique<MemoryInput>(n->data, [this, path](uint64_t& size, uint64_t& lastWrite) {
+                return MeasureNode(path, size, lastWrite);
+            });
         return IoError::None;
     }
 
@@ -385,6 +397,11 @@ private:
             const Node* n = fs_.Find(path_);
             return n ? n->data.size() : 0;
         }
+        IoError Measure(uint64_t& size, uint64_t& lastWrite) override
+        {
+            std::lock_guard lock(DataMutex());
+            return fs_.MeasureNode(path_, size, lastWrite);
+        }
 
     private:
         MemoryFileSystem& fs_;
@@ -413,6 +430,19 @@ private:
     {
         if (afterChange)
             afterChange();
+    }
+
+    // What an open file's Measure answers: the file as it stands under the
+    // name it was opened by (a file here has no life apart from its name).
+    IoError MeasureNode(const std::string& path, uint64_t& size, uint64_t& lastWrite)
+    {
+        Node* n = Find(path);
+        if (!n)
+            return IoError::NotFound;
+        FileInfo info = Info(*n);
+        size = info.size;
+        lastWrite = info.times.lastWrite;
+        return IoError::None;
     }
 
     static FileInfo Info(const Node& n)
