@@ -1,6 +1,7 @@
 // Compresses one segment of a member into complete -lh5- blocks.
 //
-// Pipeline, each stage its own unit: match finder (MatchFinder.h) -> match
+// Pipeline, each stage its own unit: match finder (MatchFinder.h for -lh5-'s
+// window, HashChainFinder.h for the larger ones; Tuning) -> match
 // cache -> near-optimal parse into tokens (this file) -> block splitting ->
 // BlockPlan (tables) -> BitWriter.
 //
