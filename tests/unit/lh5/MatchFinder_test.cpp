@@ -39,7 +39,8 @@ struct KindName {
 };
 
 template <class K>
-class MatchFinderTest : public ::testing::Test {};
+class MatchFinderTest : public ::testing::Test {
+};
 
 using Kinds = ::testing::Types<Kind<BinaryTreeMatchFinder<kLh5Format.WindowSize()>, kLh5Format.WindowSize()>,
                                Kind<BinaryTreeMatchFinder<kLh7Format.WindowSize()>, kLh7Format.WindowSize()>,
@@ -101,8 +102,7 @@ void ExpectRealMatches(const Bytes& data, size_t start, const Found& found, uint
                                        data.begin() + ptrdiff_t(pos - match.distance));
             if (!ok) {
                 ++bad;
-                ADD_FAILURE() << what << ": at " << pos << " length " << match.length << " distance "
-                              << match.distance;
+                ADD_FAILURE() << what << ": at " << pos << " length " << match.length << " distance " << match.distance;
             }
             previous = match.length;
         }
@@ -129,7 +129,8 @@ TYPED_TEST(MatchFinderTest, ReportsOnlyRealMatchesInsideWindowAndData)
         {"run", testdata::Run(5000, 'a'), 0},
         {"random", testdata::Random(20000, 3), 0},
         // A small alphabet: every string recurs at many distances, many past the window.
-        {"two_letters", [] {
+        {"two_letters",
+         [] {
              Bytes b = testdata::Random(3 * kWindow, 4);
              for (auto& c : b)
                  c = uint8_t('a' + (c & 1));

@@ -118,7 +118,10 @@ private:
         return v;
     }
     // Each reads 4 or 8 bytes, past the hashed ones within the buffer's slack.
-    static uint32_t Near3Hash(const uint8_t* p) { return ((Load32(p) & 0xFFFFFFu) * 0x9E3779B1u) >> (32 - kNearHashBits); }
+    static uint32_t Near3Hash(const uint8_t* p)
+    {
+        return ((Load32(p) & 0xFFFFFFu) * 0x9E3779B1u) >> (32 - kNearHashBits);
+    }
     static uint32_t Near4Hash(const uint8_t* p) { return (Load32(p) * 0x9E3779B1u) >> (32 - kNearHashBits); }
     static uint32_t ChainHash(const uint8_t* p)
     {

@@ -85,10 +85,12 @@ struct Tuning {
 inline constexpr Tuning kDefaultTuning{
     // -lh5-: a tree of 32 nodes. 32 instead of 24 gain 0.03% of size for 1% of time, still worth it; 24 -> 32
     // once gained 0.2%. Nice length 128 took 7% more instructions for 0.07% of size, 48 saved 3% for 0.05%.
-    // Chains found 0.2% less at the tree's cost (32 nodes), 0.7% less at 8 nodes for a quarter less.
+    // Chains of 8 to 32 nodes were 0.2-0.7% larger for 8-27% fewer instructions: more than -lh5-'s room
+    // against jlha (0.1% on the one big file of the benchmark).
     .lh5Finder = {FinderKind::Tree, 32, 64},
-    // -lh6-, -lh7-: chains of 8 nodes. The tree of the larger window cost twice the time (cache misses) for 1.4%
-    // (-lh7-) of size; 16 nodes gained 0.25% for 10% more instructions, nice length 48 0.2% for 8% more.
+    // -lh6-, -lh7-: chains of 8 nodes. The tree of the larger window cost twice the time (cache misses) for 1.5%
+    // (-lh7-) of size. Time is what -lh7- lacks, not size (0.2-0.3% under the limit against jlha on every set):
+    // 12 nodes gained 0.2% for 3% more instructions, nice length 48 0.2% for 8% more; 4 nodes lost 0.6% for 4% fewer.
     .lh6Finder = {FinderKind::Chains, 8, 32},
     .lh7Finder = {FinderKind::Chains, 8, 32},
     // Long enough for a chunk's own code to be worth its tables, short enough for prices to follow the data.
