@@ -18,7 +18,8 @@
 //    chunk ahead of the parser (SegmentCompressor.h), so a member of a single
 //    segment uses two cores as well.
 // Memory is bounded: per segment in flight its input, a match finder (0.25
-// MiB for -lh5-, 1.1 MiB for -lh7-), two chunks of cached matches (4 MiB) and
+// MiB for -lh5-'s tree, 0.6 MiB for -lh7-'s chains), two chunks of cached
+// matches (4 MiB with the tree, 1.3 MiB with the chains) and
 // its tokens and output; at most four in flight plus the one being filled:
 // below 30 MiB for one encoder of any method.
 //

@@ -5,14 +5,29 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Lh5Format.h"
+
 namespace lha::lh5 {
 
-struct Tuning {
-    // Match finder: tree nodes visited per position, and the length at which a
-    // match is taken as good enough (the positions it covers are then only
-    // inserted, not searched).
+// How one window's matches are found: by a binary tree (MatchFinder.h) or
+// by hash chains (HashChainFinder.h); nodes visited per position, and the
+// length at which a match is taken as good enough (the positions it covers
+// are then only inserted, not searched).
+enum class FinderKind { Tree, Chains };
+
+struct FinderTuning {
+    FinderKind kind;
     uint32_t maxDepth;
     uint32_t niceLength;
+
+    bool operator==(const FinderTuning&) const = default;
+};
+
+struct Tuning {
+    // The match finder of each method: -lh5-, -lh6-, -lh7-.
+    FinderTuning lh5Finder;
+    FinderTuning lh6Finder;
+    FinderTuning lh7Finder;
     // The parser prices a chunk of input with code lengths from a previous
     // pass and re-parses it passes times; the first chunk of a segment has no
     // previous statistics and gets firstPasses (starting from a rough model).
@@ -54,6 +69,13 @@ struct Tuning {
     // positions; compressed data has next to none); 0 probes every chunk.
     uint32_t skipProbePermille;
 
+    const FinderTuning& FinderFor(StreamFormat format) const
+    {
+        return format.windowBits == kLh7Format.windowBits   ? lh7Finder
+               : format.windowBits == kLh6Format.windowBits ? lh6Finder
+                                                            : lh5Finder;
+    }
+
     bool operator==(const Tuning&) const = default;
 };
 
@@ -61,10 +83,16 @@ struct Tuning {
 // the mixed corpus, the 50 KB pieces) met: the next step either way cost
 // more of one than it gave of the other.
 inline constexpr Tuning kDefaultTuning{
-    // 32 nodes instead of 24 gain 0.03% of size for 1% of time, still worth it; 24 -> 32 once gained 0.2%.
-    .maxDepth = 32,
-    // 128 took 7% more instructions for 0.07% of size, 48 saved 3% for 0.05%: 64 between.
-    .niceLength = 64,
+    // -lh5-: a tree of 32 nodes. 32 instead of 24 gain 0.03% of size for 1% of time, still worth it; 24 -> 32
+    // once gained 0.2%. Nice length 128 took 7% more instructions for 0.07% of size, 48 saved 3% for 0.05%.
+    // Chains of 8 to 32 nodes were 0.2-0.7% larger for 8-27% fewer instructions: more than -lh5-'s room
+    // against jlha (0.1% on the one big file of the benchmark).
+    .lh5Finder = {FinderKind::Tree, 32, 64},
+    // -lh6-, -lh7-: chains of 8 nodes. The tree of the larger window cost twice the time (cache misses) for 1.5%
+    // (-lh7-) of size. Time is what -lh7- lacks, not size (0.2-0.3% under the limit against jlha on every set):
+    // 12 nodes gained 0.2% for 3% more instructions, nice length 48 0.2% for 8% more; 4 nodes lost 0.6% for 4% fewer.
+    .lh6Finder = {FinderKind::Chains, 8, 32},
+    .lh7Finder = {FinderKind::Chains, 8, 32},
     // Long enough for a chunk's own code to be worth its tables, short enough for prices to follow the data.
     .chunkSize = 16384,
     // Scanning every length only up to 16 saved 4% of instructions for 0.03% of size.

@@ -51,6 +51,53 @@ struct Match {
     uint16_t distance;
 };
 
+// How many bytes a and b have in common from start on, at most limit (which
+// both must be readable to).
+inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t start, uint32_t limit)
+{
+    uint32_t len = start;
+    // Sixteen bytes a step while the limit allows: long equal runs are
+    // common (repeated records, the inside of long matches).
+#if defined(__SSE2__)
+    while (len + 16 <= limit) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + len));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + len));
+        const uint32_t differ = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
+        if (differ != 0)
+            return len + uint32_t(__builtin_ctz(differ));
+        len += 16;
+    }
+#else
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    while (len + 16 <= limit) {
+        Bytes x, y;
+        __builtin_memcpy(&x, a + len, 16);
+        __builtin_memcpy(&y, b + len, 16);
+        Bytes same = x == y;
+        uint64_t low, high;
+        __builtin_memcpy(&low, &same, 8);
+        __builtin_memcpy(&high, reinterpret_cast<const uint8_t*>(&same) + 8, 8);
+        if (~low != 0)
+            return len + uint32_t(__builtin_ctzll(~low) >> 3);
+        if (~high != 0)
+            return len + 8 + uint32_t(__builtin_ctzll(~high) >> 3);
+        len += 16;
+    }
+#endif
+    while (len + 8 <= limit) {
+        uint64_t x, y;
+        __builtin_memcpy(&x, a + len, 8);
+        __builtin_memcpy(&y, b + len, 8);
+        uint64_t diff = x ^ y;
+        if (diff != 0)
+            return len + uint32_t(__builtin_ctzll(diff) >> 3);
+        len += 8;
+    }
+    while (len < limit && a[len] == b[len])
+        ++len;
+    return len;
+}
+
 template <uint32_t Window>
 class BinaryTreeMatchFinder {
 public:
@@ -116,6 +163,9 @@ public:
         SkipAt(buffer_, heads_.get(), children_.get(), pos, size, maxMatch, niceLength, maxDepth);
     }
 
+    // The most matches one position can get: one per node.
+    static constexpr uint32_t MaxReported(uint32_t maxDepth) { return maxDepth; }
+
 private:
     static constexpr int32_t kNone = INT32_MIN / 2;
     static constexpr uint32_t kMinLength = kMinMatch;  // the shortest match reported; also the hashed bytes
@@ -139,51 +189,6 @@ private:
         uint32_t v;
         __builtin_memcpy(&v, p, 4);
         return ((v & 0x00FFFFFFu) * 0x9E3779B1u) >> (32 - kHashBits);
-    }
-
-    static uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t start, uint32_t limit)
-    {
-        uint32_t len = start;
-        // Sixteen bytes a step while the limit allows: long equal runs are
-        // common (repeated records, the inside of long matches).
-#if defined(__SSE2__)
-        while (len + 16 <= limit) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + len));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + len));
-            const uint32_t differ = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
-            if (differ != 0)
-                return len + uint32_t(__builtin_ctz(differ));
-            len += 16;
-        }
-#else
-        using Bytes = uint8_t __attribute__((vector_size(16)));
-        while (len + 16 <= limit) {
-            Bytes x, y;
-            __builtin_memcpy(&x, a + len, 16);
-            __builtin_memcpy(&y, b + len, 16);
-            Bytes same = x == y;
-            uint64_t low, high;
-            __builtin_memcpy(&low, &same, 8);
-            __builtin_memcpy(&high, reinterpret_cast<const uint8_t*>(&same) + 8, 8);
-            if (~low != 0)
-                return len + uint32_t(__builtin_ctzll(~low) >> 3);
-            if (~high != 0)
-                return len + 8 + uint32_t(__builtin_ctzll(~high) >> 3);
-            len += 16;
-        }
-#endif
-        while (len + 8 <= limit) {
-            uint64_t x, y;
-            __builtin_memcpy(&x, a + len, 8);
-            __builtin_memcpy(&y, b + len, 8);
-            uint64_t diff = x ^ y;
-            if (diff != 0)
-                return len + uint32_t(__builtin_ctzll(diff) >> 3);
-            len += 8;
-        }
-        while (len < limit && a[len] == b[len])
-            ++len;
-        return len;
     }
 
     // Inserts pos; with Report, writes its matches (ascending length) to out,

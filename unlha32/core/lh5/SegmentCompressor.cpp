@@ -96,14 +96,21 @@ struct SegmentCompressor::CostModel {
 
 namespace {
 
-template <class Finders>
-Finders MakeFinder(StreamFormat format)
+template <class Finders, template <uint32_t> class Finder>
+Finders MakeFinderOf(StreamFormat format)
 {
     switch (format.WindowSize()) {
-    case kLh6Format.WindowSize(): return std::make_unique<BinaryTreeMatchFinder<kLh6Format.WindowSize()>>();
-    case kLh7Format.WindowSize(): return std::make_unique<BinaryTreeMatchFinder<kLh7Format.WindowSize()>>();
-    default: assert(format == kLh5Format); return std::make_unique<BinaryTreeMatchFinder<kLh5Format.WindowSize()>>();
+    case kLh6Format.WindowSize(): return std::make_unique<Finder<kLh6Format.WindowSize()>>();
+    case kLh7Format.WindowSize(): return std::make_unique<Finder<kLh7Format.WindowSize()>>();
+    default: assert(format == kLh5Format); return std::make_unique<Finder<kLh5Format.WindowSize()>>();
     }
+}
+
+template <class Finders>
+Finders MakeFinder(StreamFormat format, FinderKind kind)
+{
+    return kind == FinderKind::Tree ? MakeFinderOf<Finders, BinaryTreeMatchFinder>(format)
+                                    : MakeFinderOf<Finders, HashChainMatchFinder>(format);
 }
 
 }  // namespace
@@ -111,7 +118,8 @@ Finders MakeFinder(StreamFormat format)
 SegmentCompressor::SegmentCompressor(const Tuning& tuning, StreamFormat format)
     : tuning_(tuning),
       format_(format),
-      finder_(MakeFinder<decltype(finder_)>(format)),
+      finderTuning_(tuning.FinderFor(format)),
+      finder_(MakeFinder<decltype(finder_)>(format, finderTuning_.kind)),
       model_(std::make_unique<CostModel>()),
       plan_(std::make_unique<BlockPlan>(format))
 {
@@ -250,7 +258,7 @@ void SegmentCompressor::InsertHistory(size_t historyStart, size_t historySize)
     std::visit(
         [&](auto& finder) {
             for (size_t pos = historyStart; pos < historySize; ++pos)
-                finder->Skip(pos, size_, kMaxMatch, tuning_.niceLength, tuning_.maxDepth);
+                finder->Skip(pos, size_, kMaxMatch, finderTuning_.niceLength, finderTuning_.maxDepth);
         },
         finder_);
 }
@@ -272,16 +280,15 @@ void SegmentCompressor::FindChunkMatches(size_t start, size_t end, ChunkMatches&
         if (out.literalOnly)
             return;
     }
-    // The finder reports at most maxDepth matches per position.
-    const size_t needed = n * tuning_.maxDepth;
-    if (out.capacity < needed) {
-        out.matches.reset(new Match[needed]);
-        out.capacity = needed;
-    }
-    out.begin.resize(n + 1);
     const uint32_t matches = std::visit(
         [&](auto& finder) {
-            return finder->FindRange(start, end, size_, kMaxMatch, tuning_.niceLength, tuning_.maxDepth,
+            const size_t needed = n * finder->MaxReported(finderTuning_.maxDepth);
+            if (out.capacity < needed) {
+                out.matches.reset(new Match[needed]);
+                out.capacity = needed;
+            }
+            out.begin.resize(n + 1);
+            return finder->FindRange(start, end, size_, kMaxMatch, finderTuning_.niceLength, finderTuning_.maxDepth,
                                      out.matches.get(), out.begin.data());
         },
         finder_);

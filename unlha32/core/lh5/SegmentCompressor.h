@@ -1,6 +1,7 @@
 // Compresses one segment of a member into complete -lh5- blocks.
 //
-// Pipeline, each stage its own unit: match finder (MatchFinder.h) -> match
+// Pipeline, each stage its own unit: match finder (MatchFinder.h for -lh5-'s
+// window, HashChainFinder.h for the larger ones; Tuning) -> match
 // cache -> near-optimal parse into tokens (this file) -> block splitting ->
 // BlockPlan (tables) -> BitWriter.
 //
@@ -49,6 +50,7 @@
 #include "Lh5Block.h"
 #include "Lh5Format.h"
 #include "Lh5Tuning.h"
+#include "HashChainFinder.h"
 #include "MatchFinder.h"
 #include "RepeatProbe.h"
 
@@ -115,10 +117,15 @@ private:
     const uint8_t* buffer_ = nullptr;
     size_t size_ = 0;
     // The finder of the format's window, its size fixed at compile time (the
-    // slot mask and window test sit in the inner loop).
+    // slot mask and window test sit in the inner loop), of the kind the
+    // tuning gives the window.
+    FinderTuning finderTuning_;
     std::variant<std::unique_ptr<BinaryTreeMatchFinder<kLh5Format.WindowSize()>>,
                  std::unique_ptr<BinaryTreeMatchFinder<kLh6Format.WindowSize()>>,
-                 std::unique_ptr<BinaryTreeMatchFinder<kLh7Format.WindowSize()>>>
+                 std::unique_ptr<BinaryTreeMatchFinder<kLh7Format.WindowSize()>>,
+                 std::unique_ptr<HashChainMatchFinder<kLh5Format.WindowSize()>>,
+                 std::unique_ptr<HashChainMatchFinder<kLh6Format.WindowSize()>>,
+                 std::unique_ptr<HashChainMatchFinder<kLh7Format.WindowSize()>>>
         finder_;
     RepeatProbe probe_;
     // The last chunk the finder searched had matches at many positions
