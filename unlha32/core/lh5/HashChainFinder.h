@@ -72,29 +72,12 @@ public:
     uint32_t FindRange(size_t start, size_t end, size_t size, uint32_t maxMatch, uint32_t niceLength, uint32_t maxDepth,
                        Match* out, uint32_t* begin)
     {
-        const size_t n = end - start;
-        uint32_t used = 0;
-        size_t i = 0;
-        while (i < n) {
-            const size_t pos = start + i;
-            begin[i] = used;
-            ++i;
-            const size_t ahead = size - pos;
-            if (ahead < kMinMatch)
-                continue;
-            const uint32_t maxLength = uint32_t(ahead < maxMatch ? ahead : maxMatch);
-            const uint32_t count = Search(int32_t(pos), maxLength, niceLength, maxDepth, out + used);
-            used += count;
-            if (count == 0 || out[used - 1].length < std::min(niceLength, maxLength))
-                continue;
-            const size_t skipEnd = std::min(n, i - 1 + out[used - 1].length);
-            for (; i < skipEnd; ++i) {
-                begin[i] = used;
-                Insert(start + i, size);
-            }
-        }
-        begin[n] = used;
-        return used;
+        return FindInRange(
+            start, end, size, maxMatch, niceLength, out, begin,
+            [&](size_t pos, uint32_t maxLength, Match* matches) {
+                return Search(int32_t(pos), maxLength, niceLength, maxDepth, matches);
+            },
+            [&](size_t pos) { Insert(pos, size); });
     }
 
     // Inserts pos of data ending at size without searching (dictionary

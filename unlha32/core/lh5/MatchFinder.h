@@ -98,6 +98,42 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t start,
     return len;
 }
 
+// The walk both finders make over a range of positions: each position of
+// data ending at size is searched (search(pos, maxLength, out) writes its
+// matches and returns how many) until a match reaches niceLength or the end
+// of what may match; the positions that match covers inside the range are
+// then only inserted (insertOnly(pos)) and get no matches. The matches of
+// position start + i go to out[begin[i] .. begin[i + 1]). Returns the number
+// of matches.
+template <typename Search, typename InsertOnly>
+inline uint32_t FindInRange(size_t start, size_t end, size_t size, uint32_t maxMatch, uint32_t niceLength, Match* out,
+                            uint32_t* begin, Search&& search, InsertOnly&& insertOnly)
+{
+    const size_t n = end - start;
+    uint32_t used = 0;
+    size_t i = 0;
+    while (i < n) {
+        const size_t pos = start + i;
+        begin[i] = used;
+        ++i;
+        const size_t ahead = size - pos;
+        if (ahead < kMinMatch)
+            continue;
+        const uint32_t maxLength = uint32_t(ahead < maxMatch ? ahead : maxMatch);
+        const uint32_t count = search(pos, maxLength, out + used);
+        used += count;
+        if (count == 0 || out[used - 1].length < (niceLength < maxLength ? niceLength : maxLength))
+            continue;
+        const size_t skipEnd = std::min(n, i - 1 + out[used - 1].length);
+        for (; i < skipEnd; ++i) {
+            begin[i] = used;
+            insertOnly(start + i);
+        }
+    }
+    begin[n] = used;
+    return used;
+}
+
 template <uint32_t Window>
 class BinaryTreeMatchFinder {
 public:
@@ -130,30 +166,14 @@ public:
         const uint8_t* const buffer = buffer_;
         int32_t* const heads = heads_.get();
         int32_t* const children = children_.get();
-        const size_t n = end - start;
-        uint32_t used = 0;
-        size_t i = 0;
-        while (i < n) {
-            const size_t pos = start + i;
-            begin[i] = used;
-            ++i;
-            const size_t ahead = size - pos;
-            if (ahead < kMinLength)
-                continue;
-            const uint32_t maxLength = uint32_t(ahead < maxMatch ? ahead : maxMatch);
-            const uint32_t count =
-                Insert<true>(buffer, heads, children, int32_t(pos), maxLength, niceLength, maxDepth, out + used);
-            used += count;
-            if (count == 0 || out[used - 1].length < (niceLength < maxLength ? niceLength : maxLength))
-                continue;
-            const size_t skipEnd = std::min(n, i - 1 + out[used - 1].length);
-            for (; i < skipEnd; ++i) {
-                begin[i] = used;
-                SkipAt(buffer, heads, children, start + i, size, maxMatch, niceLength, maxDepth);
-            }
-        }
-        begin[n] = used;
-        return used;
+        return FindInRange(
+            start, end, size, maxMatch, niceLength, out, begin,
+            [buffer, heads, children, niceLength, maxDepth](size_t pos, uint32_t maxLength, Match* matches) {
+                return Insert<true>(buffer, heads, children, int32_t(pos), maxLength, niceLength, maxDepth, matches);
+            },
+            [buffer, heads, children, size, maxMatch, niceLength, maxDepth](size_t pos) {
+                SkipAt(buffer, heads, children, pos, size, maxMatch, niceLength, maxDepth);
+            });
     }
 
     // Inserts pos of data ending at size without reporting matches (for
