@@ -41,6 +41,8 @@ public:
     ~ProgressHook();
     ProgressHook(const ProgressHook&) = delete;
     ProgressHook& operator=(const ProgressHook&) = delete;
+    // The library takes reports (a library standing in may not).
+    bool Registered() const { return registered_; }
 
 private:
     bool registered_ = false;

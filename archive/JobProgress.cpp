@@ -43,6 +43,12 @@ void JobProgress::SetCounts(std::vector<JobCounts> perCall)
     Advance();
 }
 
+void JobProgress::CountFromLibrary()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    countFromLibrary_ = true;
+}
+
 void JobProgress::BeginCall()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -70,6 +76,16 @@ int JobProgress::Report(const UNLHA_PROGRESS& progress)
         callBytesDone_ = std::min(progress.bytesDone, progress.bytesTotal);
         callBytesTotal_ = progress.bytesTotal;
         callFilesDone_ = progress.filesDone;
+        // The first report that names members counts them (a library
+        // standing in may report a wait of its own before, without members).
+        // A job has no old members to copy (its archive starts empty), so the
+        // call's bytes are all the job's.
+        if (countFromLibrary_ && !counted_ && progress.filesTotal != 0) {
+            perCall_ = {JobCounts{progress.filesTotal, progress.bytesTotal}};
+            total_ = perCall_.front();
+            before_ = {};
+            counted_ = true;
+        }
         Advance();
         if (member)
             member_ = std::move(*member);

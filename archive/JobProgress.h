@@ -27,6 +27,10 @@ public:
     // the calls already run (from another thread): the bar then starts where
     // the calls have got to.
     void SetCounts(std::vector<JobCounts> perCall);
+    // For a job of one call, instead: the library counts what the call
+    // packs before it packs anything and says so in its first report, so
+    // the job need not walk the folders a second time for the count.
+    void CountFromLibrary();
     // Around each call, in order.
     void BeginCall();
     void EndCall();
@@ -52,6 +56,7 @@ private:
     std::atomic<bool> cancelled_{false};
     mutable std::mutex mutex_;
     bool counted_ = false;
+    bool countFromLibrary_ = false;
     std::vector<JobCounts> perCall_;
     JobCounts total_;
     JobCounts done_;    // never goes back

@@ -9,6 +9,7 @@
 #include "unlha32/include/unlha32.h"
 
 #include <atomic>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -84,10 +85,11 @@ void CountJob(const ArchiveJobPlan& plan, const CountStops& stop, JobProgress& p
         progress.SetCounts(std::move(perBatch));
 }
 
-// Counts the job on a thread of its own while the calls run: the walk below
-// the folders named costs as much as the library's own walk at the start of
-// a call, and a user who drops a tree of thousands of files would otherwise
-// wait for both, one after the other, before anything is packed. The window
+// Counts a job of several calls on a thread of its own while the calls run
+// (a job of one call is counted by the library): the walk below the folders
+// named costs as much as the library's own walk at the start of a call, and
+// a user who drops a tree of thousands of files would otherwise wait for
+// both, one after the other, before anything is packed. The window
 // says it is counting until the count is in. Without a thread to be had the
 // count is made first, as it always was.
 class JobCounter {
@@ -143,7 +145,13 @@ ArchiveJobResult RunArchiveJob(HWND owner, const std::string& arcFile, const std
     ProgressHook hook(progress);
     ArchiveJobResult result;
     {
-        JobCounter counter(plan, progress);
+        // One call counts for itself; a job of several calls is counted
+        // here, for the whole bar from the start.
+        std::optional<JobCounter> counter;
+        if (plan.batches.size() == 1 && hook.Registered())
+            progress.CountFromLibrary();
+        else
+            counter.emplace(plan, progress);
         result = RunPlannedJob(plan, [&](const ArchiveBatch& batch) {
             if (progress.Cancelled())
                 return ArchiverResult{UNLHA_ERROR_CANCELLED, kCancelledMessage};

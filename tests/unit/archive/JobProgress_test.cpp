@@ -95,6 +95,35 @@ TEST(JobProgress, ACountAfterTheLastCallShowsTheJobDone)
     EXPECT_EQ(progress.Read().done.bytes, 30u);
 }
 
+// A job of one call takes its count from the library's first report, made
+// before anything is packed; a report without members (a library standing in
+// reporting a wait of its own) leaves the window counting, and later totals
+// do not recount.
+TEST(JobProgress, AOneCallJobIsCountedByTheLibrary)
+{
+    JobProgress progress;
+    progress.CountFromLibrary();
+    progress.BeginCall();
+    progress.Report(Step(10, 4000, 0));
+    EXPECT_FALSE(progress.Read().counted);
+
+    progress.Report(UNLHA_PROGRESS{0, 800, 0, 4, "a.txt"});
+    JobProgress::View view = progress.Read();
+    EXPECT_TRUE(view.counted);
+    EXPECT_EQ(view.total.members, 4u);
+    EXPECT_EQ(view.total.bytes, 800u);
+    EXPECT_EQ(view.done.bytes, 0u);
+
+    progress.Report(UNLHA_PROGRESS{400, 800, 2, 9, "c.txt"});
+    view = progress.Read();
+    EXPECT_EQ(view.total.members, 4u);
+    EXPECT_EQ(view.done.bytes, 400u);
+    EXPECT_EQ(view.done.members, 2u);
+    progress.EndCall();
+    EXPECT_EQ(progress.Read().done.bytes, 800u);
+    EXPECT_EQ(progress.Read().done.members, 4u);
+}
+
 TEST(JobProgress, ACancelAsksTheLibraryToStop)
 {
     JobProgress progress;
