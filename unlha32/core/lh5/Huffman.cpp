@@ -17,8 +17,10 @@ constexpr int kMaxSymbols = kNC;
 // order, which is also ascending) avoid a heap.
 void HuffmanDepths(const uint32_t* sortedFreq, int n, int* depth)
 {
-    std::array<uint64_t, kMaxSymbols> nodeWeight{};
-    std::array<int, 2 * kMaxSymbols> parent{};  // leaves 0..n-1, internal n..2n-2
+    // Tables are built several times per chunk: these arrays are left
+    // uninitialised, each entry written before it is read.
+    std::array<uint64_t, kMaxSymbols> nodeWeight;
+    std::array<int, 2 * kMaxSymbols> parent;  // leaves 0..n-1, internal n..2n-2
     int leaf = 0, nodeHead = 0, nodeCount = 0;
     auto takeSmallest = [&]() {
         std::pair<int, uint64_t> taken;
@@ -41,7 +43,7 @@ void HuffmanDepths(const uint32_t* sortedFreq, int n, int* depth)
     }
     // The root is the last internal node; depths propagate downwards because
     // parents are always created after their children.
-    std::array<int, 2 * kMaxSymbols> nodeDepth{};
+    std::array<int, 2 * kMaxSymbols> nodeDepth;
     int root = n + nodeCount - 1;
     nodeDepth[size_t(root)] = 0;
     for (int id = root - 1; id >= 0; --id)
@@ -55,26 +57,32 @@ void HuffmanDepths(const uint32_t* sortedFreq, int n, int* depth)
 void BuildCodeLengths(const uint32_t* freq, int count, int maxLength, uint8_t* lengths)
 {
     assert(count <= kMaxSymbols && maxLength <= kMaxCodeLength);
-    std::array<uint16_t, kMaxSymbols> order{};
+    // Ascending frequency, ties by symbol so the result never depends on the
+    // sort's whims: one integer per symbol used, frequency above the symbol,
+    // which sorts faster than comparing through the frequency table. Only
+    // the first n entries of these arrays are written and read.
+    static_assert(kMaxSymbols <= 0x10000);
+    std::array<uint64_t, kMaxSymbols> keys;
     int n = 0;
     for (int i = 0; i < count; ++i) {
         lengths[i] = 0;
         if (freq[i] != 0)
-            order[size_t(n++)] = uint16_t(i);
+            keys[size_t(n++)] = uint64_t(freq[i]) << 16 | uint64_t(i);
     }
     if (n == 0)
         return;
     if (n == 1) {
-        lengths[order[0]] = 1;
+        lengths[keys[0] & 0xFFFF] = 1;
         return;
     }
-    // Ascending frequency; ties by symbol so the result never depends on the sort's whims.
-    std::sort(order.begin(), order.begin() + n,
-              [&](uint16_t a, uint16_t b) { return freq[a] != freq[b] ? freq[a] < freq[b] : a < b; });
-    std::array<uint32_t, kMaxSymbols> sortedFreq{};
-    for (int i = 0; i < n; ++i)
-        sortedFreq[size_t(i)] = freq[order[size_t(i)]];
-    std::array<int, kMaxSymbols> depth{};
+    std::sort(keys.begin(), keys.begin() + n);
+    std::array<uint16_t, kMaxSymbols> order;
+    std::array<uint32_t, kMaxSymbols> sortedFreq;
+    for (int i = 0; i < n; ++i) {
+        order[size_t(i)] = uint16_t(keys[size_t(i)] & 0xFFFF);
+        sortedFreq[size_t(i)] = uint32_t(keys[size_t(i)] >> 16);
+    }
+    std::array<int, kMaxSymbols> depth;
     HuffmanDepths(sortedFreq.data(), n, depth.data());
 
     // Count leaves per length, folding the too-long ones into maxLength.
