@@ -64,11 +64,16 @@ void Refresh(JobWindow& self)
     if (self.cancelling)
         return;
     JobProgress::View view = self.progress.Read();
+    // The member being packed shows as soon as the library names one, even
+    // before the count is in (a job of one call is counted by the library,
+    // and a library standing in may report members without counting them);
+    // the count and the bar wait for the count, and a label says it comes.
+    constexpr char kCounting[] = "ファイルを数えています...";
+    SetTextIfChanged(self.member, self.shownMember, view.member.empty() ? kCounting : "圧縮しています: " + view.member);
     if (!view.counted) {
-        SetTextIfChanged(self.member, self.shownMember, "ファイルを数えています...");
+        SetTextIfChanged(self.count, self.shownCount, view.member.empty() ? "" : kCounting);
         return;
     }
-    SetTextIfChanged(self.member, self.shownMember, "圧縮しています: " + view.member);
     SetTextIfChanged(self.count, self.shownCount,
                      std::to_string(view.done.members) + " / " + std::to_string(view.total.members) + " 個");
     // Bytes measure the work; a job of empty files still moves by members.

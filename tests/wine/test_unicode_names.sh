@@ -30,9 +30,16 @@ fixture() {
 # previous_archive DIR: DIR/arc.lzh with one member old.txt, which a job
 # replaces whole; its md5sum goes to PREVIOUS.
 previous_archive() {
+  local out
   printf 'old\r\n' >"$1/old.txt"
-  driver unlha "a $(winpath "$1/arc.lzh") $(winpath "$1/old.txt")" >/dev/null
-  [ -f "$1/arc.lzh" ] || fail "no previous archive made"
+  out=$(driver unlha "a $(winpath "$1/arc.lzh") $(winpath "$1/old.txt")")
+  # On a loaded machine wine has returned without running the driver at all
+  # (it printed nothing and made nothing): asked again then, saying so.
+  if [ ! -f "$1/arc.lzh" ] && [ -z "$out" ]; then
+    echo "note: the driver printed nothing and made no archive; asking again" >&2
+    out=$(driver unlha "a $(winpath "$1/arc.lzh") $(winpath "$1/old.txt")")
+  fi
+  [ -f "$1/arc.lzh" ] || fail "no previous archive made: $out"
   PREVIOUS=$(md5sum <"$1/arc.lzh")
 }
 
