@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "BitWriter.h"
+#include "CheapestPath.h"
 #include "Lh5Block.h"
 #include "Lh5Format.h"
 #include "Lh5Tuning.h"
@@ -142,7 +143,7 @@ private:
     // Two slots, so the match finder can fill one chunk's matches while the
     // parser reads the other's.
     ChunkMatches slots_[2];
-    std::vector<uint64_t> cost_;
+    std::vector<uint32_t> cost_;
     std::vector<Token> choice_;
 
     std::vector<Token> chunkTokens_;
