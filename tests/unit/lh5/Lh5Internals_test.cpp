@@ -223,5 +223,21 @@ TEST(Lh5RepeatProbe, TellsRepeatFreeBytesFromBytesWithMatches)
     EXPECT_EQ(probe.CountRepeats(tiny, 0, 0, 3), 0u);
 }
 
+// A probe used before counts as a fresh one: what earlier calls left in its
+// table must not pass for repeats (the same random bytes again would all
+// look repeated).
+TEST(Lh5RepeatProbe, EarlierCallsLeaveNothingBehind)
+{
+    std::mt19937 engine(6);
+    std::vector<uint8_t> data(20000);
+    for (auto& b : data)
+        b = uint8_t(uint32_t(engine()));
+    RepeatProbe reused;
+    for (size_t start : {5000, 5000, 12000, 0}) {
+        const size_t expected = RepeatProbe().CountRepeats(data.data(), start, start, data.size());
+        EXPECT_EQ(reused.CountRepeats(data.data(), start, start, data.size()), expected) << start;
+    }
+}
+
 }  // namespace
 }  // namespace lha::lh5

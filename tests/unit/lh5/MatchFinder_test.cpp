@@ -61,7 +61,7 @@ Found FindAll(Finder& finder, const Bytes& data, size_t start, size_t chunk, uin
 {
     Bytes buffer = data;
     buffer.resize(data.size() + kSegmentSlack, 0);
-    finder.Reset(buffer.data());
+    finder.Reset(buffer.data(), data.size());
     for (size_t pos = 0; pos < start; ++pos)
         finder.Skip(pos, data.size(), kMaxMatch, nice, depth);
     Found found;
@@ -211,6 +211,31 @@ TYPED_TEST(MatchFinderTest, NearestCopyWinsAmongEqualOnes)
         const size_t pos = copy * 100;
         ASSERT_EQ(Longest(found, pos), phrase.size()) << "copy " << copy;
         EXPECT_EQ(found.matches[found.begin[pos + 1] - 1].distance, 100u) << "copy " << copy;
+    }
+}
+
+TYPED_TEST(MatchFinderTest, ResetForgetsEarlierBuffers)
+{
+    // The same bytes again in a reused finder: whatever it kept of the last
+    // buffer would show at once as matches a fresh finder does not report.
+    // Declaring a huge buffer in between runs the tree's node numbers up to
+    // their limit and past it, where it starts them again.
+    using Finder = typename TypeParam::Type;
+    constexpr uint32_t kWindow = TypeParam::kWindow;
+    const Bytes data = testdata::TextLike(30000, 6);
+    Finder fresh;
+    const Found expected = FindAll(fresh, data, 0, 4096, 32, 64);
+    Finder reused;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const Found found = FindAll(reused, data, 0, 4096, 32, 64);
+        ASSERT_EQ(found.begin, expected.begin);
+        for (size_t m = 0; m < expected.matches.size(); ++m)
+            ASSERT_TRUE(found.matches[m].length == expected.matches[m].length &&
+                        found.matches[m].distance == expected.matches[m].distance)
+                << "match " << m;
+        if (round == 1)
+            reused.Reset(data.data(), (size_t(1) << 30) - 16 * size_t(kWindow) - 2 * data.size());
     }
 }
 

@@ -55,9 +55,10 @@ public:
     {
     }
 
-    // Starts over on a new buffer; positions count from its first byte. The
-    // buffer must stay readable for 8 bytes past every maxLength given.
-    void Reset(const uint8_t* buffer)
+    // Starts over on a new buffer (of size bytes, as the tree's Reset);
+    // positions count from its first byte. The buffer must stay readable for
+    // 8 bytes past every maxLength given.
+    void Reset(const uint8_t* buffer, size_t /*size*/)
     {
         buffer_ = buffer;
         std::fill_n(heads_.get(), size_t(1) << kChainHashBits, kNone);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace lha {
@@ -142,7 +143,11 @@ namespace {
 template <StreamFormat F>
 class DecoderState final : public StreamDecoder {
 public:
-    DecoderState() : input_(kInputSize), window_(kOutputSize) {}
+    // The buffers are left uninitialised: each byte is written before it is
+    // read (input by the source, output by literals and by copies of bytes
+    // already written). Zeroing them took 3% of the time to pack small files,
+    // whose read-back check builds a decoder per member.
+    DecoderState() : input_(new uint8_t[kInputSize]), window_(new uint8_t[kOutputSize]) {}
 
     Result Decode(ByteSource& in, uint64_t packedSize, uint64_t originalSize, ByteSink& out) override;
 
@@ -168,7 +173,7 @@ private:
     // ---- bit input ----
     // Stream bytes taken into the bit buffer so far, including zero bytes
     // made up past the end of the data.
-    uint64_t BytesTaken() const { return taken_ + uint64_t(next_ - input_.data()) + padded_; }
+    uint64_t BytesTaken() const { return taken_ + uint64_t(next_ - input_.get()) + padded_; }
     uint64_t BitsConsumed() const { return BytesTaken() * 8 - count_; }
     bool PastEnd() const { return (BitsConsumed() + 7) / 8 > packedSize_; }
 
@@ -222,7 +227,7 @@ private:
     bool sourceDone_ = false;
     bool readFailed_ = false;
     bool shortRead_ = false;
-    std::vector<uint8_t> input_;
+    std::unique_ptr<uint8_t[]> input_;
     const uint8_t* next_ = nullptr;
     const uint8_t* end_ = nullptr;
     uint64_t bits_ = 0;
@@ -233,7 +238,7 @@ private:
     DecodeTable<F.np, 8> p_;
     std::array<uint8_t, kNC> lengths_{};
 
-    std::vector<uint8_t> window_;
+    std::unique_ptr<uint8_t[]> window_;
     size_t op_ = 0;       // next output position in window_
     size_t flushed_ = 0;  // window_ before this has gone to the sink
 };
@@ -242,17 +247,17 @@ template <StreamFormat F>
 bool DecoderState<F>::ReadMore()
 {
     const size_t keep = size_t(end_ - next_);
-    taken_ += uint64_t(next_ - input_.data());
-    std::memmove(input_.data(), next_, keep);
-    next_ = input_.data();
+    taken_ += uint64_t(next_ - input_.get());
+    std::memmove(input_.get(), next_, keep);
+    next_ = input_.get();
     end_ = next_ + keep;
-    const size_t want = size_t(std::min<uint64_t>(input_.size() - keep, toRead_));
+    const size_t want = size_t(std::min<uint64_t>(kInputSize - keep, toRead_));
     size_t got = 0;
     if (want == 0) {
         sourceDone_ = true;
         return false;
     }
-    if (!source_->Read(input_.data() + keep, want, got)) {
+    if (!source_->Read(input_.get() + keep, want, got)) {
         readFailed_ = sourceDone_ = true;
         return false;
     }
@@ -380,7 +385,7 @@ template <StreamFormat F>
 void DecoderState<F>::Flush()
 {
     if (op_ > flushed_)
-        sink_->Write(window_.data() + flushed_, op_ - flushed_);
+        sink_->Write(window_.get() + flushed_, op_ - flushed_);
     flushed_ = op_;
 }
 
@@ -388,7 +393,7 @@ template <StreamFormat F>
 void DecoderState<F>::Slide()
 {
     Flush();
-    std::memmove(window_.data(), window_.data() + op_ - kWindow, kWindow);
+    std::memmove(window_.get(), window_.get() + op_ - kWindow, kWindow);
     op_ = flushed_ = kWindow;
 }
 
@@ -403,7 +408,7 @@ Result DecoderState<F>::DecodeTokens(uint32_t tokens, uint64_t& leftOut)
     const uint8_t* next = next_;
     const uint8_t* end = end_;
     uint64_t left = leftOut;
-    uint8_t* const window = window_.data();
+    uint8_t* const window = window_.get();
     size_t op = op_;
     Result result = Result::Ok;
 
@@ -504,7 +509,7 @@ Result DecoderState<F>::Decode(ByteSource& in, uint64_t packedSize, uint64_t ori
     packedSize_ = toRead_ = packedSize;
     taken_ = padded_ = 0;
     sourceDone_ = readFailed_ = shortRead_ = false;
-    next_ = end_ = input_.data();
+    next_ = end_ = input_.get();
     bits_ = 0;
     count_ = 0;
     op_ = flushed_ = 0;

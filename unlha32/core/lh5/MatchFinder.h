@@ -37,6 +37,7 @@
 #include "Lh5Format.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -139,15 +140,34 @@ class BinaryTreeMatchFinder {
 public:
     static constexpr int kHashBits = 15;
 
-    BinaryTreeMatchFinder() : heads_(new int32_t[size_t(1) << kHashBits]), children_(new int32_t[4 * size_t(Window)]) {}
-
-    // Starts over on a new buffer; positions count from its first byte. The
-    // buffer must stay readable for 8 bytes past every maxLength given.
-    void Reset(const uint8_t* buffer)
+    BinaryTreeMatchFinder() : heads_(new int32_t[size_t(1) << kHashBits]), children_(new int32_t[4 * size_t(Window)])
     {
+        std::fill_n(heads_.get(), size_t(1) << kHashBits, kNone);
+    }
+
+    // Starts over on a new buffer of size bytes; positions count from its
+    // first byte. The buffer must stay readable for 8 bytes past every
+    // maxLength given.
+    //
+    // The trees of earlier buffers stay where they are, out of reach: nodes
+    // are numbered from base_, which moves past the last buffer's numbers by
+    // more than the window, and a walk stops at its first node out of the
+    // window. Clearing the 128 KiB of heads for every member instead took 2%
+    // of the time on small files. Numbers stay below 2^30, so their distance
+    // to kNone still fits an int32_t; when the next buffer would pass that,
+    // the heads are cleared and numbering starts again.
+    void Reset(const uint8_t* buffer, size_t size)
+    {
+        assert(size < kNumberLimit);
         buffer_ = buffer;
-        for (size_t i = 0; i < (size_t(1) << kHashBits); ++i)
-            heads_[i] = kNone;
+        const uint64_t next = uint64_t(base_) + span_ + 2 * uint64_t(Window);
+        if (next + size <= kNumberLimit) {
+            base_ = int32_t(next);
+        } else {
+            std::fill_n(heads_.get(), size_t(1) << kHashBits, kNone);
+            base_ = 0;
+        }
+        span_ = size;
     }
 
     // Finds the matches of every position in [start, end) of the buffer,
@@ -166,13 +186,15 @@ public:
         const uint8_t* const buffer = buffer_;
         int32_t* const heads = heads_.get();
         int32_t* const children = children_.get();
+        const int32_t base = base_;
         return FindInRange(
             start, end, size, maxMatch, niceLength, out, begin,
-            [buffer, heads, children, niceLength, maxDepth](size_t pos, uint32_t maxLength, Match* matches) {
-                return Insert<true>(buffer, heads, children, int32_t(pos), maxLength, niceLength, maxDepth, matches);
+            [buffer, heads, children, base, niceLength, maxDepth](size_t pos, uint32_t maxLength, Match* matches) {
+                return Insert<true>(buffer + pos, heads, children, int32_t(pos) + base, maxLength, niceLength,
+                                    maxDepth, matches);
             },
-            [buffer, heads, children, size, maxMatch, niceLength, maxDepth](size_t pos) {
-                SkipAt(buffer, heads, children, pos, size, maxMatch, niceLength, maxDepth);
+            [buffer, heads, children, base, size, maxMatch, niceLength, maxDepth](size_t pos) {
+                SkipAt(buffer, heads, children, base, pos, size, maxMatch, niceLength, maxDepth);
             });
     }
 
@@ -180,7 +202,7 @@ public:
     // dictionary bytes).
     void Skip(size_t pos, size_t size, uint32_t maxMatch, uint32_t niceLength, uint32_t maxDepth)
     {
-        SkipAt(buffer_, heads_.get(), children_.get(), pos, size, maxMatch, niceLength, maxDepth);
+        SkipAt(buffer_, heads_.get(), children_.get(), base_, pos, size, maxMatch, niceLength, maxDepth);
     }
 
     // The most matches one position can get: one per node.
@@ -188,16 +210,17 @@ public:
 
 private:
     static constexpr int32_t kNone = INT32_MIN / 2;
+    static constexpr uint64_t kNumberLimit = uint64_t(1) << 30;  // node numbers stay below it
     static constexpr uint32_t kMinLength = kMinMatch;  // the shortest match reported; also the hashed bytes
 
     // A position with fewer than kMinLength bytes ahead has nothing to hash
     // and is left out of the trees.
-    static void SkipAt(const uint8_t* buffer, int32_t* heads, int32_t* children, size_t pos, size_t size,
-                       uint32_t maxMatch, uint32_t niceLength, uint32_t maxDepth)
+    static void SkipAt(const uint8_t* buffer, int32_t* heads, int32_t* children, int32_t base, size_t pos,
+                       size_t size, uint32_t maxMatch, uint32_t niceLength, uint32_t maxDepth)
     {
         if (size - pos >= kMinLength)
-            Insert<false>(buffer, heads, children, int32_t(pos), uint32_t(std::min<size_t>(maxMatch, size - pos)),
-                          niceLength, maxDepth, nullptr);
+            Insert<false>(buffer + pos, heads, children, int32_t(pos) + base,
+                          uint32_t(std::min<size_t>(maxMatch, size - pos)), niceLength, maxDepth, nullptr);
     }
     static constexpr uint32_t kSlotMask = 2 * Window - 1;
     static constexpr uint32_t kMaxDistance = Window < 65535 ? Window : 65535;
@@ -211,17 +234,17 @@ private:
         return ((v & 0x00FFFFFFu) * 0x9E3779B1u) >> (32 - kHashBits);
     }
 
-    // Inserts pos; with Report, writes its matches (ascending length) to out,
-    // which must hold maxDepth entries, and returns how many.
+    // Inserts the position whose bytes start at in, numbered pos; with
+    // Report, writes its matches (ascending length) to out, which must hold
+    // maxDepth entries, and returns how many.
     template <bool Report>
-    static uint32_t Insert(const uint8_t* buffer, int32_t* heads, int32_t* children, int32_t pos, uint32_t maxLength,
+    static uint32_t Insert(const uint8_t* in, int32_t* heads, int32_t* children, int32_t pos, uint32_t maxLength,
                            uint32_t niceLength, uint32_t maxDepth, Match* out)
     {
         // The walk keeps few values live (two more would spill to the stack
         // at every node): a candidate is addressed by its distance back from
         // the input, and the window check is on that distance too (kNone is
         // far more than Window back from any position).
-        const uint8_t* const in = buffer + pos;
         int32_t& head = heads[Hash(in)];
         int32_t cur = head;
         head = pos;
@@ -273,6 +296,8 @@ private:
     }
 
     const uint8_t* buffer_ = nullptr;
+    int32_t base_ = 0;   // the number of the buffer's first byte
+    uint64_t span_ = 0;  // the size of the buffer numbered from base_
     std::unique_ptr<int32_t[]> heads_;
     std::unique_ptr<int32_t[]> children_;
 };

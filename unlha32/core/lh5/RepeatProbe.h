@@ -36,28 +36,38 @@ public:
     // fewer than 4 bytes before end are not counted (one more byte is read).
     size_t CountRepeats(const uint8_t* data, size_t lookBack, size_t start, size_t end)
     {
-        last_.fill(kEmpty);
+        // The table keeps positions numbered from offset_, which moves past
+        // the last call's numbers, so what earlier calls left counts as
+        // empty: clearing its 64 KiB on every call took 2% of the time on
+        // small files. Once the numbers near their limit it is cleared.
+        if (end >= kNumberLimit - offset_) {
+            last_.fill(0);
+            offset_ = 1;
+        }
+        const uint32_t first = offset_ + uint32_t(lookBack);  // the lowest number of this call
         size_t repeats = 0;
         for (size_t pos = lookBack; pos + 4 <= end; ++pos) {
             uint32_t bytes;
             std::memcpy(&bytes, data + pos, 4);
             bytes &= kThreeBytes;
             uint32_t& slot = last_[(bytes * 0x9E3779B1u) >> (32 - kHashBits)];
-            if (pos >= start && slot != kEmpty) {
+            if (pos >= start && slot >= first) {
                 uint32_t seen;
-                std::memcpy(&seen, data + slot, 4);
+                std::memcpy(&seen, data + (slot - offset_), 4);
                 repeats += (seen & kThreeBytes) == bytes;
             }
-            slot = uint32_t(pos);
+            slot = offset_ + uint32_t(pos);
         }
+        offset_ += uint32_t(end);
         return repeats;
     }
 
 private:
-    static constexpr uint32_t kEmpty = UINT32_MAX;
+    static constexpr uint32_t kNumberLimit = UINT32_MAX / 2;
     // Three consecutive bytes of the four loaded (the first three on a
     // little-endian machine, the last three on a big-endian one).
     static constexpr uint32_t kThreeBytes = 0x00FFFFFF;
+    uint32_t offset_ = kNumberLimit;  // the first call clears the table
     std::array<uint32_t, size_t(1) << kHashBits> last_{};
 };
 

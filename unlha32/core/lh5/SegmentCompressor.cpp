@@ -18,24 +18,38 @@ constexpr uint32_t kCostScale = 16;
 // once in a chunk would cost, so a new symbol is neither free nor banned.
 constexpr uint32_t kUnusedCCost = 13 * kCostScale;
 constexpr uint32_t kUnusedPCost = 7 * kCostScale;
-// Parse keys: a price above, a length (0 for a literal) in the low bits.
-constexpr int kLengthBits = 9;
-constexpr uint64_t kLengthMask = (uint64_t(1) << kLengthBits) - 1;
-static_assert(kMaxMatch <= kLengthMask);
-
-int BitLength(uint32_t v)
+constexpr int BitLength(uint32_t v)
 {
     return v == 0 ? 0 : 32 - __builtin_clz(v);
 }
 
 // log2(x) in 1/16 bit, linear between powers of two: integers only, so the
 // prices are the same on every machine.
-uint32_t Log2Sixteenths(uint32_t x)
+constexpr uint32_t Log2Sixteenths(uint32_t x)
 {
     const int e = BitLength(x) - 1;
     const uint32_t fraction = e >= 4 ? (x >> (e - 4)) & 15 : (x << (4 - e)) & 15;
     return uint32_t(e) * kCostScale + fraction;
 }
+
+// The parse's keys are 32 bits (CheapestPath.h): a price sum shifted past the
+// length bits must stay below 2^32. A path from a position is never dearer
+// than its bytes up to the chunk's end as literals, and past the end it is
+// priced at the last parse's cost per byte, itself at most a literal's; one
+// token more (a length and a distance) is the most a key adds to that. The
+// dearest literal is a code of the longest length or, in the rough model, a
+// byte seen once in a whole chunk (SetRough). Larger chunks than this allows
+// would need wider keys.
+constexpr uint32_t kMaxCodePrice = kMaxCodeLength * kCostScale;
+static_assert(kUnusedCCost <= kMaxCodePrice && kUnusedPCost <= kMaxCodePrice);
+constexpr bool KeysFit(uint32_t chunkSize)
+{
+    const uint64_t literal = std::max<uint64_t>(kMaxCodePrice, Log2Sixteenths(chunkSize) + 2 * kCostScale);
+    const uint64_t path = std::max<uint64_t>(chunkSize, kMaxMatch) * literal;
+    const uint64_t token = kMaxCodePrice + kMaxCodePrice + uint64_t(DistanceExtraBits(kMaxNP - 1)) * kCostScale;
+    return ((path + token) << kKeyLengthBits | kKeyLengthMask) <= UINT32_MAX;
+}
+static_assert(KeysFit(kDefaultTuning.chunkSize));
 
 }  // namespace
 
@@ -123,7 +137,7 @@ SegmentCompressor::SegmentCompressor(const Tuning& tuning, StreamFormat format)
       model_(std::make_unique<CostModel>()),
       plan_(std::make_unique<BlockPlan>(format))
 {
-    assert(tuning.chunkSize >= 1 && tuning.chunkSize <= kMaxBlockTokens);
+    assert(tuning.chunkSize >= 1 && tuning.chunkSize <= kMaxBlockTokens && KeysFit(tuning.chunkSize));
 }
 
 SegmentCompressor::~SegmentCompressor() = default;
@@ -143,7 +157,7 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
     blockBits_ = 0;
     out.finalBlock.clear();
     BitWriter writer;
-    std::visit([&](auto& finder) { finder->Reset(buffer); }, finder_);
+    std::visit([&](auto& finder) { finder->Reset(buffer, size); }, finder_);
     previousMatchRich_ = false;
     const size_t window = format_.WindowSize();
     const size_t historyStart = historySize > window ? historySize - window : 0;
@@ -299,11 +313,6 @@ void SegmentCompressor::FindChunkMatches(size_t start, size_t end, ChunkMatches&
 size_t SegmentCompressor::RunParse(size_t start, size_t first, size_t end, const ChunkMatches& found,
                                    const CostModel& model, uint32_t scanLimit, std::vector<Token>& tokens)
 {
-    // Prices are kept as keys: cost << kLengthBits | length, with length 0
-    // for a literal. The minimum key is then the cheapest choice, ties going
-    // to a literal, else to the shortest length, and one comparison per
-    // length does the work of comparing the cost and keeping the length.
-    //
     // Positions past the chunk's end are priced at the average cost per byte
     // of the last parse, so a match may run into the next chunk when that is
     // worth it, without being favoured for reaching beyond it.
@@ -312,64 +321,31 @@ size_t SegmentCompressor::RunParse(size_t start, size_t first, size_t end, const
     cost_.resize(n + kMaxMatch + 1);
     choice_.resize(n);
     for (uint32_t j = 0; j <= kMaxMatch; ++j)
-        cost_[n + j] = uint64_t(j * tailCostPerByte_) << kLengthBits;
-    // The pass's prices as keys in arrays of this frame: addressed from the
-    // stack pointer, they take no register in the loop below, which has
-    // more live values than registers as it is.
-    uint64_t lengthKey[kMaxMatch + 1];
+        cost_[n + j] = j * tailCostPerByte_ << kKeyLengthBits;
+    // The pass's prices as keys in this frame: addressed from the stack
+    // pointer, they take no register in the parse's loop, which has more
+    // live values than registers as it is.
+    PathKeys keys;
+    keys.length[0] = keys.length[1] = keys.length[2] = 0;  // below kMinMatch: read by no kernel
     for (uint32_t len = kMinMatch; len <= kMaxMatch; ++len)
-        lengthKey[len] = uint64_t(model.length[len]) << kLengthBits | len;
-    uint64_t literalKey[kLiteralCount];
+        keys.length[len] = model.length[len] << kKeyLengthBits | len;
+    for (uint32_t lane = 0; lane < std::size(keys.lanePrice); ++lane)
+        keys.lanePrice[lane] = int16_t(model.length[std::min(kMinMatch + lane, kMaxMatch)]);
     for (int byte = 0; byte < kLiteralCount; ++byte)
-        literalKey[byte] = uint64_t(model.literal[byte]) << kLengthBits;
-    uint64_t distanceKey[kMaxNP];
+        keys.literal[byte] = model.literal[byte] << kKeyLengthBits;
     for (int p = 0; p < kMaxNP; ++p)
-        distanceKey[p] = uint64_t(model.distanceSymbol[p]) << kLengthBits;
-    // Raw pointers in locals: stores to the arrays cannot then be taken to
-    // change the vectors, which would be reloaded every time.
-    uint64_t* const cost = cost_.data();
-    Token* const choice = choice_.data();
-    const uint32_t* const begin = found.begin.data();
-    const Match* const matches = found.matches.get();
-    for (size_t i = n; i-- > first;) {
-        uint64_t best = cost[i + 1] + literalKey[data[i]];
-        uint32_t bestDistance = 0;
-        const uint64_t* after = &cost[i];
-        uint32_t len = kMinMatch;
-        for (uint32_t m = begin[i]; m < begin[i + 1]; ++m) {
-            const Match match = matches[m];
-            // All lengths of one match share its distance's price: the
-            // cheapest length is found first and priced with it once.
-            // Every length up to a bound, then only the full one: trimming a
-            // long match rarely pays, and scanning all of them is most of
-            // the parse's time on repetitive data.
-            uint64_t rangeBest = UINT64_MAX;
-            const uint32_t scanEnd = std::min<uint32_t>(match.length, scanLimit);
-            for (; len <= scanEnd; ++len)
-                rangeBest = std::min(rangeBest, after[len] + lengthKey[len]);
-            if (match.length > scanEnd) {
-                len = match.length;
-                rangeBest = std::min(rangeBest, after[len] + lengthKey[len]);
-                ++len;
-            }
-            const uint64_t key = rangeBest + distanceKey[kDistanceSymbols[match.distance]];
-            // Branch-free: which match wins is data-dependent and mispredicts.
-            const bool cheaper = key < best;
-            best = cheaper ? key : best;
-            bestDistance = cheaper ? match.distance : bestDistance;
-        }
-        cost[i] = best & ~kLengthMask;
-        const uint32_t length = uint32_t(best & kLengthMask);
-        choice[i] = length != 0 ? Token::Match(length, bestDistance) : Token::Literal(data[i]);
-    }
+        keys.distance[p] = model.distanceSymbol[p] << kKeyLengthBits;
+    uint32_t* const cost = cost_.data();
+    CheapestPath<PathKernel::Lanes>(data, first, n, found.begin.data(), found.matches.get(), keys, scanLimit, cost,
+                                    choice_.data());
     tokens.clear();
     size_t i = first;
     while (i < n) {
-        Token t = choice[i];
+        Token t = choice_[i];
         tokens.push_back(t);
         i += t.IsMatch() ? t.value : 1;
     }
-    parseCost_ = (cost[first] - cost[i]) >> kLengthBits;
+    parseCost_ = (cost[first] - cost[i]) >> kKeyLengthBits;
     tailCostPerByte_ = std::max<uint32_t>(1, uint32_t(parseCost_ / (i - first)));
     return i - n;
 }

@@ -1,9 +1,9 @@
 // Compresses one segment of a member into complete -lh5- blocks.
 //
 // Pipeline, each stage its own unit: match finder (MatchFinder.h for -lh5-'s
-// window, HashChainFinder.h for the larger ones; Tuning) -> match
-// cache -> near-optimal parse into tokens (this file) -> block splitting ->
-// BlockPlan (tables) -> BitWriter.
+// window, HashChainFinder.h for the larger ones; Tuning) -> match cache ->
+// near-optimal parse into tokens (this file; its backward pass in
+// CheapestPath.h) -> block splitting -> BlockPlan (tables) -> BitWriter.
 //
 // Parse. The input is handled in chunks. For every position of a chunk the
 // match finder lists the matches (each length once, with its distance); a
@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "BitWriter.h"
+#include "CheapestPath.h"
 #include "Lh5Block.h"
 #include "Lh5Format.h"
 #include "Lh5Tuning.h"
@@ -142,7 +143,7 @@ private:
     // Two slots, so the match finder can fill one chunk's matches while the
     // parser reads the other's.
     ChunkMatches slots_[2];
-    std::vector<uint64_t> cost_;
+    std::vector<uint32_t> cost_;
     std::vector<Token> choice_;
 
     std::vector<Token> chunkTokens_;
