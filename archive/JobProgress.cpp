@@ -32,6 +32,11 @@ JobCounts& operator+=(JobCounts& sum, const JobCounts& more)
 void JobProgress::SetCounts(std::vector<JobCounts> perCall)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    TakeCounts(std::move(perCall));
+}
+
+void JobProgress::TakeCounts(std::vector<JobCounts> perCall)
+{
     perCall_ = std::move(perCall);
     total_ = before_ = {};
     for (size_t i = 0; i < perCall_.size(); ++i) {
@@ -80,13 +85,10 @@ int JobProgress::Report(const UNLHA_PROGRESS& progress)
         // standing in may report a wait of its own before, without members).
         // A job has no old members to copy (its archive starts empty), so the
         // call's bytes are all the job's.
-        if (countFromLibrary_ && !counted_ && progress.filesTotal != 0) {
-            perCall_ = {JobCounts{progress.filesTotal, progress.bytesTotal}};
-            total_ = perCall_.front();
-            before_ = {};
-            counted_ = true;
-        }
-        Advance();
+        if (countFromLibrary_ && !counted_ && progress.filesTotal != 0)
+            TakeCounts({JobCounts{progress.filesTotal, progress.bytesTotal}});
+        else
+            Advance();
         if (member)
             member_ = std::move(*member);
     }

@@ -50,6 +50,8 @@ public:
     View Read() const;
 
 private:
+    // SetCounts with the lock held.
+    void TakeCounts(std::vector<JobCounts> perCall);
     // Moves done_ up to what the calls have reported; with the lock held.
     void Advance();
 
