@@ -344,7 +344,15 @@ void TApplication::ShowException(const Exception& exception)
     bool reenable = form && IsWindowEnabled(form);
     if (reenable)
         EnableWindow(form, FALSE);
-    MessageBoxW(Handle(), text::Wide(text).c_str(), text::Wide(Title).c_str(), MB_OK | MB_ICONSTOP);
+    // The failure shown may be that no window can be made at all (no
+    // desktop yet): the box then goes without its owner rather than the
+    // process ending on a second exception.
+    HWND owner = nullptr;
+    try {
+        owner = Handle();
+    } catch (const Exception&) {
+    }
+    MessageBoxW(owner, text::Wide(text).c_str(), text::Wide(Title).c_str(), MB_OK | MB_ICONSTOP);
     if (reenable) {
         EnableWindow(form, TRUE);
         SetActiveWindow(form);

@@ -72,6 +72,11 @@ wine_setup() {
   } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$reg"
   wine regedit /S "$(winpath "$reg")" >/dev/null 2>&1 </dev/null
   mkdir -p "$WINEPREFIX/drive_c/t"
+  # The desktop stays for the whole run, as on Windows (the driver's
+  # hold-desktop says why); the server's -k at teardown ends it.
+  if [ -f "$DRIVER" ]; then
+    setsid wine "$DRIVER" hold-desktop >/dev/null 2>&1 </dev/null &
+  fi
 }
 
 wine_teardown() {
@@ -176,8 +181,13 @@ read_settings() { sjis_to_utf8 <"$1/Sorvani.ini" | tr -d '\r'; }
 # returned at once with neither a message nor the window missing: wine had
 # not run the driver. Waiting for the program's window changes nothing, so it
 # is asked again once, saying so; no other command is, since they act.
+#
+# Once, on a loaded machine, the program started by start_program ended with
+# status 1 and no window and no message, before it could have acted: the
+# first wait for the window after a start without arguments that finds the
+# program gone says so with its status and starts it once more.
 driver() {
-  local status
+  local status ended
   wine "$DRIVER" "$@"
   status=$?
   if [ "$status" -gt 1 ] && [ "$1" = window ]; then
@@ -185,16 +195,36 @@ driver() {
     wine "$DRIVER" "$@"
     status=$?
   fi
+  if [ "$status" -ne 0 ] && [ "$1" = window ] && [ "${PROGRAM_FRESH:-0}" = 1 ] &&
+     [ "${#PROGRAM_ARGS[@]}" -eq 0 ] && ! kill -0 "$PROGRAM_PID" 2>/dev/null; then
+    wait "$PROGRAM_PID"
+    ended=$?
+    echo "note: the program ended with status $ended before its window appeared; starting it again" >&2
+    launch_program
+    wine "$DRIVER" "$@"
+    status=$?
+  fi
+  [ "$1" = window ] && PROGRAM_FRESH=0
   return "$status"
 }
 
 # start_program DIR ARGS...: runs DIR\Sorvani.exe in the background from DIR;
 # PROGRAM_PID is the wine process to wait for. SORVANI_PROGRAM_WRAP, when set,
 # runs before wine (strace -f -o FILE, perf record -o FILE --) to look inside.
+# The start is kept (folder, arguments, the UNLHA_* variables given with it)
+# for the one start again that driver allows.
 start_program() {
-  local dir=$1
+  PROGRAM_DIR=$1
   shift
-  (cd "$dir" && exec ${SORVANI_PROGRAM_WRAP:-} wine "$dir/Sorvani.exe" "$@") &
+  PROGRAM_ARGS=("$@")
+  mapfile -t PROGRAM_ENV < <(env | grep '^UNLHA_')
+  launch_program
+}
+
+launch_program() {
+  PROGRAM_FRESH=1
+  (cd "$PROGRAM_DIR" && exec env "${PROGRAM_ENV[@]}" ${SORVANI_PROGRAM_WRAP:-} wine "$PROGRAM_DIR/Sorvani.exe" \
+    "${PROGRAM_ARGS[@]}") &
   PROGRAM_PID=$!
 }
 

@@ -94,7 +94,25 @@ int ListFolderCommand(const DriverArgs& /*args*/)
     return 0;
 }
 
+// hold-desktop: keeps a hidden window on the desktop until ended. Wine
+// closes the desktop (its explorer ends) a second after the last process
+// using it has gone, and the next process starts it again: a program started
+// just then could find no desktop. Windows keeps its desktop for the whole
+// session; the harness does the same by running this for the whole run.
+int HoldDesktopCommand(const DriverArgs& /*args*/)
+{
+    HWND window = CreateWindowExA(0, "STATIC", "sorvani-test-desktop-hold", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    if (!window)
+        return Fail("cannot make the holding window (error " + std::to_string(GetLastError()) + ")");
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0)
+        DispatchMessageA(&message);
+    return 0;
+}
+
 DRIVER_COMMAND("window", "[TIMEOUT_MS]", WindowCommand);
+DRIVER_COMMAND("hold-desktop", "", HoldDesktopCommand);
 DRIVER_COMMAND("mkfilew", "PATH TEXT", MakeFileCommand);
 DRIVER_COMMAND("lsw", "FOLDER", ListFolderCommand);
 DRIVER_COMMAND("nowindow", "[MS]", NoWindowCommand);
