@@ -344,9 +344,9 @@ void TApplication::ShowException(const Exception& exception)
     bool reenable = form && IsWindowEnabled(form);
     if (reenable)
         EnableWindow(form, FALSE);
-    // The failure shown may be that no window can be made at all (no
-    // desktop yet): the box then goes without its owner rather than the
-    // process ending on a second exception.
+    // The failure shown may be that no window can be made at all: the box
+    // then goes without its owner rather than the process ending on a second
+    // exception.
     HWND owner = nullptr;
     try {
         owner = Handle();

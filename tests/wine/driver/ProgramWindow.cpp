@@ -96,9 +96,10 @@ int ListFolderCommand(const DriverArgs& /*args*/)
 
 // hold-desktop: keeps a hidden window on the desktop until ended. Wine
 // closes the desktop (its explorer ends) a second after the last process
-// using it has gone, and the next process starts it again: a program started
-// just then could find no desktop. Windows keeps its desktop for the whole
-// session; the harness does the same by running this for the whole run.
+// using it has gone, and the next process starts it again; a CI run once saw
+// the program end at its start, with no window, just after another had
+// ended. Windows keeps its desktop for the whole session; the harness does
+// the same by running this for the whole run.
 int HoldDesktopCommand(const DriverArgs& /*args*/)
 {
     HWND window = CreateWindowExA(0, "STATIC", "sorvani-test-desktop-hold", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
