@@ -25,12 +25,12 @@ driver window || fail "no window without arguments"
 driver close
 wait_program; check_eq "exit status after close" 0 $?
 
-# No window can be made (under Wine: no display to draw on; on Windows a
-# desktop that is not there yet): the program ends, saying what it could, and
-# does not fall over on the failure of its own report.
+# No window can be made (under Wine: no display to draw on): the program
+# ends, saying what it could, and does not fall over on the failure of its
+# own report.
 D=$(case_dir cli_no_display)
 W=$(winpath "$D")
-write_settings "$D" "$W\arc.lzh"
+write_settings "$D" "$W\\arc.lzh"
 out=$(cd "$D" && DISPLAY= timeout 30 wine "$D/Sorvani.exe" 2>&1)
 status=$?
 check_eq "no window: ends by itself, without a crash" "0 " "$status $(grep -o terminate <<<"$out")"
