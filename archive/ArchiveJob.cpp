@@ -369,6 +369,14 @@ std::vector<std::string> NamedPaths(const FileLookup& lookup, const std::vector<
     return named;
 }
 
+// A batch holds a few members; grown by doubling it would keep room for as
+// many again, for every batch of a drop of 100,000 paths until its last call.
+void CloseBatch(ArchiveJobPlan& plan, ArchiveBatch& batch)
+{
+    batch.members.shrink_to_fit();
+    plan.batches.push_back(std::move(batch));
+}
+
 }  // namespace
 
 ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archive,
@@ -391,7 +399,11 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
     // planned from where they are, without a copy.
     const bool patterns = std::any_of(paths.begin(), paths.end(), IsPattern);
     const std::vector<std::string> named = patterns ? NamedPaths(lookup, paths) : std::vector<std::string>();
-    for (const std::string& given : patterns ? named : paths) {
+    const std::vector<std::string>& planned = patterns ? named : paths;
+    // Sized once: grown by doubling, the old and new arrays of a drop of
+    // 100,000 paths were both alive at the job's peak of memory.
+    members.reserve(planned.size());
+    for (const std::string& given : planned) {
         if (text::Utf16Length(given) > kMaxPathUnits) {
             plan.problems.push_back("パスが長すぎます: " + given);
             continue;
@@ -448,6 +460,9 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
 
     std::vector<BaseGroup> groups = GroupUnderCommonBases(folders, members);
     LeaveOutMembersThatMeet(lookup, groups, members, plan.problems);
+    // A drop of 100,000 files holds the listings of their folders; with the
+    // batches built beside them they made the job's peak of memory.
+    lookup.DoneAsking();
 
     if (keepReplacedOut)
         plan.keptOut = replaced;
@@ -469,7 +484,7 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
                 continue;
             size_t memberLength = Cp932Length(QuoteIfBlank(m.text));
             if (!batch.members.empty() && length + memberLength + 2 > size) {
-                plan.batches.push_back(std::move(batch));
+                CloseBatch(plan, batch);
                 batch = ArchiveBatch{group.base, {}};
                 length = prefixLength;
             }
@@ -480,7 +495,7 @@ ArchiveJobPlan PlanArchiveJob(const FileLookup& lookup, const std::string& archi
         // The first group always has members; a later one may have lost all
         // of them to the check above and then sends nothing.
         if (!batch.members.empty())
-            plan.batches.push_back(std::move(batch));
+            CloseBatch(plan, batch);
     }
     return plan;
 }

@@ -48,6 +48,9 @@ public:
     // (C:\Work\*.txt), as a find-first-file search and its successors see
     // them, . and .. left out.
     virtual std::vector<FoundEntry> FindAll(const std::string& path) const = 0;
+    // The planner asks nothing more: a lookup that keeps what it has seen may
+    // let it go, before the planner builds the batches.
+    virtual void DoneAsking() const {}
 };
 
 bool PathExists(const FileLookup& lookup, const std::string& path);

@@ -71,6 +71,7 @@ bool ForEachMatch(const std::string& query, Visit visit)
 class FolderListings {
 public:
     std::optional<FoundFile> Find(const std::string& query);
+    void Clear() { listings_.clear(); }
 
 private:
     struct Listing {
@@ -96,6 +97,7 @@ public:
 
     std::optional<FoundEntry> Find(const std::string& path) const override;
     std::vector<FoundEntry> FindAll(const std::string& path) const override;
+    void DoneAsking() const override { listings_.Clear(); }
 
 private:
     FolderListings& listings_;

@@ -394,9 +394,16 @@ TEST(PlanAcrossFolders, BaseAndMembers)
          {"\\\\srv\\two\\a.txt", "\\\\srv\\one\\a.txt"}},
     };
     for (const Case& c : cases) {
+        fs.done = false;
+        fs.asksAfterDone = 0;
         ArchiveJobPlan plan = PlanArchiveJob(fs, "C:\\o.lzh", c.paths);
         EXPECT_EQ(Commands(plan), c.commands) << c.what;
         EXPECT_EQ(plan.memberCount, c.paths.size() - (c.leftOut.empty() ? 0 : 1)) << c.what;
+        // The lookup is told when it may free its listings (before the
+        // batches are built), and nothing is asked after, not even to see
+        // which members of two bases meet.
+        EXPECT_TRUE(fs.done) << c.what;
+        EXPECT_EQ(fs.asksAfterDone, 0) << c.what;
         if (c.leftOut.empty()) {
             EXPECT_TRUE(plan.problems.empty()) << c.what;
             continue;

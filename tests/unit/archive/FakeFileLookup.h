@@ -25,6 +25,7 @@ public:
     std::optional<archive::FoundEntry> Find(const std::string& query) const override
     {
         ++finds;
+        NotDone(query);
         std::vector<std::string> parts = Components(query);
         // A network server or share (\\srv, \\srv\share) is no entry either.
         if (parts.size() >= 2 && parts.size() <= 4 && parts[0].empty() && parts[1].empty())
@@ -52,6 +53,7 @@ public:
 
     std::vector<archive::FoundEntry> FindAll(const std::string& query) const override
     {
+        NotDone(query);
         std::vector<std::string> parts = Components(query);
         std::vector<archive::FoundEntry> found;
         const Node* folder = &root_;
@@ -68,9 +70,17 @@ public:
         return found;
     }
 
+    // The planner says when it has asked its last question (the lookup on
+    // Windows then frees its listings): questions after that are counted.
+    void DoneAsking() const override { done = true; }
+
     mutable int finds = 0;
+    mutable bool done = false;
+    mutable int asksAfterDone = 0;
 
 private:
+    void NotDone(const std::string&) const { asksAfterDone += done; }
+
     struct Node {
         std::string name;
         bool isDirectory = true;
