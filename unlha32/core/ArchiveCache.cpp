@@ -1,7 +1,8 @@
 #include "ArchiveCache.h"
 
+#include "Sync.h"
+
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 namespace lha::archive_cache {
@@ -12,9 +13,9 @@ struct Entry {
     KnownArchive archive;
 };
 
-std::mutex& Mutex()
+Mutex& CacheMutex()
 {
-    static std::mutex mutex;
+    static Mutex mutex;
     return mutex;
 }
 
@@ -29,7 +30,7 @@ std::vector<Entry>& Entries()
 
 std::optional<KnownArchive> Take(const std::string& key, const FileStamp& stamp)
 {
-    std::lock_guard<std::mutex> lock(Mutex());
+    std::lock_guard<Mutex> lock(CacheMutex());
     std::vector<Entry>& entries = Entries();
     auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.key == key; });
     if (it == entries.end())
@@ -43,7 +44,7 @@ std::optional<KnownArchive> Take(const std::string& key, const FileStamp& stamp)
 
 void Remember(const std::string& key, KnownArchive archive)
 {
-    std::lock_guard<std::mutex> lock(Mutex());
+    std::lock_guard<Mutex> lock(CacheMutex());
     std::vector<Entry>& entries = Entries();
     std::erase_if(entries, [&](const Entry& e) { return e.key == key; });
     if (entries.size() >= kCapacity)
@@ -53,7 +54,7 @@ void Remember(const std::string& key, KnownArchive archive)
 
 void ForgetAll()
 {
-    std::lock_guard<std::mutex> lock(Mutex());
+    std::lock_guard<Mutex> lock(CacheMutex());
     Entries().clear();
 }
 

@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    static inline std::mutex mutex_;
+    static inline Mutex mutex_;
     static inline std::vector<std::unique_ptr<PackScratch>> kept_;
 };
 
@@ -205,7 +205,7 @@ size_t ArchiveWriter::PickCheck()
 }
 
 // Called and returns with the lock held.
-void ArchiveWriter::CheckWritten(std::unique_lock<std::mutex>& lock, size_t index, size_t thread)
+void ArchiveWriter::CheckWritten(std::unique_lock<Mutex>& lock, size_t index, size_t thread)
 {
     Slot& slot = slots_[index];
     slot.checkWaits = false;
@@ -273,7 +273,7 @@ size_t ArchiveWriter::PickAhead() const
 
 // Writes steps in their turn for as long as the next one is not being
 // compressed ahead by another thread. Called and returns with the lock held.
-void ArchiveWriter::WriteTurns(std::unique_lock<std::mutex>& lock, PackScratch& scratch)
+void ArchiveWriter::WriteTurns(std::unique_lock<Mutex>& lock, PackScratch& scratch)
 {
     while (HeadReady()) {
         Slot& slot = slots_[head_];

@@ -41,14 +41,13 @@
 #include "MemberCheck.h"
 #include "MemberPacker.h"
 #include "Status.h"
+#include "Sync.h"
 #include "Updater.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,8 +150,8 @@ private:
     bool HeadReady() const;
     size_t PickAhead() const;
     size_t PickCheck();
-    void WriteTurns(std::unique_lock<std::mutex>& lock, PackScratch& scratch);
-    void CheckWritten(std::unique_lock<std::mutex>& lock, size_t index, size_t thread);
+    void WriteTurns(std::unique_lock<Mutex>& lock, PackScratch& scratch);
+    void CheckWritten(std::unique_lock<Mutex>& lock, size_t index, size_t thread);
     void Fail(size_t index, Status status, std::exception_ptr error);
     std::unique_ptr<Ahead> PackAhead(Slot& slot, PackScratch& scratch);
 
@@ -177,8 +176,8 @@ private:
     // The state of one Write; slots_, head_ and the rest under mutex_.
     InputFile* oldArchive_ = nullptr;
     std::unique_ptr<PackProgress> shared_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    Mutex mutex_;
+    ConditionVariable changed_;
     std::vector<Slot> slots_;
     size_t head_ = 0;       // first step not written
     bool writing_ = false;  // a thread is writing steps in their turn

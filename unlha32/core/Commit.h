@@ -34,6 +34,7 @@
 #include "FileSystem.h"
 #include "Progress.h"
 #include "Status.h"
+#include "Sync.h"
 
 #include <array>
 #include <cstdint>
@@ -78,7 +79,7 @@ protected:
     std::string archivePath_;
 
 private:
-    std::mutex readersMutex_;
+    Mutex readersMutex_;
     std::map<size_t, std::unique_ptr<InputFile>> readers_;  // by thread; nodes stay put as others are added
 };
 

@@ -1,9 +1,9 @@
 #include "HelperThreads.h"
 
+#include "Sync.h"
+
 #include <algorithm>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,12 +19,12 @@ constexpr size_t kMostAlive = 16;
 struct Share {
     const std::function<void(size_t)>* work = nullptr;
     size_t pending = 0;
-    std::condition_variable allDone;
+    ConditionVariable allDone;
     std::exception_ptr error;
 };
 
 struct Helper {
-    std::condition_variable wake;
+    ConditionVariable wake;
     Share* share = nullptr;
     size_t index = 0;
 };
@@ -32,7 +32,7 @@ struct Helper {
 // Never destroyed: idle threads may still wait on it while the process ends
 // and static objects are torn down.
 struct Crew {
-    std::mutex mutex;
+    Mutex mutex;
     std::vector<Helper*> idle;
     size_t alive = 0;
 };

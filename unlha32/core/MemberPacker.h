@@ -10,10 +10,10 @@
 #include "Lh5Encoder.h"
 #include "Progress.h"
 #include "Status.h"
+#include "Sync.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,7 +54,7 @@ public:
 private:
     void AskUser();
 
-    std::mutex mutex_;
+    Mutex mutex_;
     Progress& progress_;
     std::atomic<bool> stopping_{false};
     bool cancelled_ = false;

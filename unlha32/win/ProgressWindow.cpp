@@ -86,7 +86,7 @@ void ProgressWindow::Close()
 
 void ProgressWindow::BeginMember(const std::string& storedPath)
 {
-    std::lock_guard<std::mutex> lock(nameMutex_);
+    std::lock_guard<Mutex> lock(nameMutex_);
     name_ = storedPath;
 }
 
@@ -193,7 +193,7 @@ void ProgressWindow::Refresh()
         return;
     std::string name;
     {
-        std::lock_guard<std::mutex> lock(nameMutex_);
+        std::lock_guard<Mutex> lock(nameMutex_);
         name = name_;
     }
     if (name != shownName_) {

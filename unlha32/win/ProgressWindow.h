@@ -15,12 +15,12 @@
 // name is that of the member whose turn it is in the archive.
 #pragma once
 
+#include "Sync.h"
 #include "Updater.h"
 
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -54,7 +54,7 @@ private:
     std::atomic<uint64_t> total_{0};
     std::atomic<uint64_t> done_{0};
     std::atomic<bool> cancelled_{false};
-    std::mutex nameMutex_;
+    Mutex nameMutex_;
     std::string name_;           // ANSI, as stored
     HANDLE finished_ = nullptr;  // set when the work is over
     std::thread thread_;

@@ -1,10 +1,10 @@
 #include "SegmentCompressor.h"
 
+#include "Sync.h"
+
 #include <algorithm>
 #include <cassert>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -188,8 +188,8 @@ void SegmentCompressor::Compress(const uint8_t* buffer, size_t historySize, size
         // chunks whose matches are ready, `parsed` those the parser is done
         // with. A failure on either side (out of memory) stops both, and the
         // exception is raised again on the caller's thread.
-        std::mutex mutex;
-        std::condition_variable changed;
+        Mutex mutex;
+        ConditionVariable changed;
         size_t found = 0, parsed = 0;
         bool stop = false;
         std::exception_ptr finderError, parserError;
