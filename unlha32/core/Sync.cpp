@@ -15,6 +15,11 @@ PSRWLOCK Srw(void*& state)
     return reinterpret_cast<PSRWLOCK>(&state);
 }
 
+PCONDITION_VARIABLE Cv(void*& state)
+{
+    return reinterpret_cast<PCONDITION_VARIABLE>(&state);
+}
+
 }  // namespace
 
 void Mutex::lock()
@@ -34,19 +39,19 @@ void Mutex::unlock()
 
 void ConditionVariable::notify_one() noexcept
 {
-    WakeConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&state_));
+    WakeConditionVariable(Cv(state_));
 }
 
 void ConditionVariable::notify_all() noexcept
 {
-    WakeAllConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&state_));
+    WakeAllConditionVariable(Cv(state_));
 }
 
 void ConditionVariable::WaitMs(std::unique_lock<Mutex>& lock, uint32_t ms)
 {
     // Fails only when the time runs out; the callers look at their
     // predicate either way, as after a spurious wake.
-    SleepConditionVariableSRW(reinterpret_cast<PCONDITION_VARIABLE>(&state_), Srw(lock.mutex()->state_), ms, 0);
+    SleepConditionVariableSRW(Cv(state_), Srw(lock.mutex()->state_), ms, 0);
 }
 
 }  // namespace lha

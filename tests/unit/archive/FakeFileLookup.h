@@ -25,7 +25,7 @@ public:
     std::optional<archive::FoundEntry> Find(const std::string& query) const override
     {
         ++finds;
-        NotDone(query);
+        asksAfterDone += done;
         std::vector<std::string> parts = Components(query);
         // A network server or share (\\srv, \\srv\share) is no entry either.
         if (parts.size() >= 2 && parts.size() <= 4 && parts[0].empty() && parts[1].empty())
@@ -53,7 +53,7 @@ public:
 
     std::vector<archive::FoundEntry> FindAll(const std::string& query) const override
     {
-        NotDone(query);
+        asksAfterDone += done;
         std::vector<std::string> parts = Components(query);
         std::vector<archive::FoundEntry> found;
         const Node* folder = &root_;
@@ -79,8 +79,6 @@ public:
     mutable int asksAfterDone = 0;
 
 private:
-    void NotDone(const std::string&) const { asksAfterDone += done; }
-
     struct Node {
         std::string name;
         bool isDirectory = true;
