@@ -179,18 +179,21 @@ read_settings() { sjis_to_utf8 <"$1/Sorvani.ini" | tr -d '\r'; }
 # driver COMMAND ARGS...: the test driver inside the prefix. The driver's own
 # failures return 1 with a message. Once, on a loaded machine, `window`
 # returned at once with neither a message nor the window missing: wine had
-# not run the driver. Waiting for the program's window changes nothing, so it
-# is asked again once, saying so; no other command is, since they act.
+# not run the driver; another time `ui-listw` printed nothing, once the list
+# was known to be full. A command that only looks (DRIVER_QUESTIONS) is asked
+# again once then, saying so; the others are not, since they act and a
+# second time could act twice.
 #
 # Once, on a loaded machine, the program started by start_program ended with
 # status 1 and no window and no message, before it could have acted: the
 # first wait for the window after a start without arguments that finds the
 # program gone says so with its status and starts it once more.
+DRIVER_QUESTIONS=" window nowindow nomsgbox progress-absent ui-find ui-window ui-focused ui-list ui-listw lsw version "
 driver() {
   local status ended
   wine "$DRIVER" "$@"
   status=$?
-  if [ "$status" -gt 1 ] && [ "$1" = window ]; then
+  if [ "$status" -gt 1 ] && [[ $DRIVER_QUESTIONS == *" $1 "* ]]; then
     echo "note: wine returned $status starting the driver; asking again" >&2
     wine "$DRIVER" "$@"
     status=$?
