@@ -99,7 +99,8 @@ Status MemberPacker::Compress(InputFile& in, DataSink& sink, Packed& packed)
         return {};
     // The limit makes the encoder give up as soon as its output would not
     // be smaller than the file as it was measured.
-    Lh5Encoder encoder(sink, member_.info.size, lh5::kDefaultTuning, &scratch_.encoder, method_);
+    Lh5Encoder encoder(sink, member_.info.size, lh5::TuningFor(FormatOf(method_), member_.info.size), &scratch_.encoder,
+                       method_);
     bool going = true;
     ReadResult r = ReadAll(in, [&](const uint8_t* data, size_t size) {
         going = encoder.Add(data, size);

@@ -150,6 +150,9 @@ Bytes FarRepeat(size_t distance, uint32_t seed)
 std::vector<Case> EncoderCases()
 {
     std::vector<Case> cases = Cases();
+    cases.push_back({"far_8192", [] { return FarRepeat(8192, 28); }});
+    cases.push_back({"text_small_member_limit", [] { return TextLike(lh5::kSmallMemberSize, 29); }});
+    cases.push_back({"text_past_small_limit", [] { return TextLike(lh5::kSmallMemberSize + 1, 30); }});
     cases.push_back({"far_20000", [] { return FarRepeat(20000, 23); }});
     cases.push_back({"far_32768", [] { return FarRepeat(32768, 24); }});
     cases.push_back({"far_65535", [] { return FarRepeat(65535, 25); }});
@@ -241,8 +244,11 @@ TEST_P(Lh5RoundTrip, EveryCaseExtractsIdenticallyInEveryTool)
     Bytes archive;
     for (const Case& c : cases) {
         originals.push_back(c.make());
-        Encoded encoded = Encode(originals.back(), c.smallTuning ? SmallTuning() : lh5::kDefaultTuning, UINT64_MAX,
-                                 256 * 1024, nullptr, method);
+        // Each case as the library packs a member of its size (small ones
+        // take another finder), unless it is there for the small knobs.
+        const lh5::Tuning& tuning =
+            c.smallTuning ? SmallTuning() : lh5::TuningFor(FormatOf(method), originals.back().size());
+        Encoded encoded = Encode(originals.back(), tuning, UINT64_MAX, 256 * 1024, nullptr, method);
         ASSERT_TRUE(encoded.ok) << c.name;
         ASSERT_FALSE(encoded.packed.empty()) << c.name;
         Lh5Decoder::Result result;
@@ -409,18 +415,30 @@ TEST(Lh5Encoder, ReusedSparesChangeNoByte)
         {"noise", Base64Like(40000, 8), small, UINT64_MAX},
         {"text, default knobs", TextLike(60000, 9), lh5::kDefaultTuning, UINT64_MAX},
         {"text after other knobs", TextLike(60000, 10), small, UINT64_MAX},
+        {"a small member's knobs", TextLike(20000, 11), lh5::kSmallMemberTuning, UINT64_MAX},
+        {"a large member after it", TextLike(60000, 12), lh5::kDefaultTuning, UINT64_MAX},
+        {"a small member again", TextLike(20000, 13), lh5::kSmallMemberTuning, UINT64_MAX},
     };
-    // Each step in each method in turn: a compressor of another window is
-    // not reused.
+    // Each step in each method in turn: a compressor of another window or
+    // knobs is not reused, and is kept for when they come again.
     lh5::EncoderSpares spares;
-    for (const Step& step : steps) {
-        for (PackMethod method : kMethods) {
-            Encoded reused = Encode(step.input, step.tuning, step.limit, 256 * 1024, &spares, method);
-            Encoded fresh = Encode(step.input, step.tuning, step.limit, 256 * 1024, nullptr, method);
-            EXPECT_EQ(fresh.ok, reused.ok) << step.what << MethodId(method);
-            if (fresh.ok)
-                EXPECT_TRUE(fresh.packed == reused.packed) << step.what << MethodId(method);
+    size_t kept = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const Step& step : steps) {
+            for (PackMethod method : kMethods) {
+                Encoded reused = Encode(step.input, step.tuning, step.limit, 256 * 1024, &spares, method);
+                Encoded fresh = Encode(step.input, step.tuning, step.limit, 256 * 1024, nullptr, method);
+                EXPECT_EQ(fresh.ok, reused.ok) << step.what << MethodId(method);
+                if (fresh.ok)
+                    EXPECT_TRUE(fresh.packed == reused.packed) << step.what << MethodId(method);
+            }
         }
+        // The same members again need no new compressor: the spares do not
+        // grow with the number of members.
+        if (round == 0)
+            kept = spares.compressors.size();
+        else
+            EXPECT_EQ(spares.compressors.size(), kept);
     }
 }
 

@@ -226,10 +226,6 @@ Lh5Encoder::Lh5Encoder(ByteSink& out, uint64_t outputLimit, const Tuning& tuning
       ownSpares_(spares ? nullptr : std::make_unique<EncoderSpares>()),
       spares_(spares ? *spares : *ownSpares_)
 {
-    // A compressor keeps the tuning and format it was made with.
-    if (!spares_.compressors.empty() &&
-        !(spares_.compressors.back()->GetTuning() == tuning_ && spares_.compressors.back()->Format() == format_))
-        spares_.compressors.clear();
     pending_ = TakeInput();
 }
 
@@ -288,10 +284,16 @@ void Lh5Encoder::StartSegment(bool last)
     next.insert(next.end(), pending_.end() - ptrdiff_t(keep), pending_.end());
     // Compressors are reused: their match finder tables are the bulk of a
     // job's memory, and fresh pages cost more than the work on small members.
+    // A compressor keeps the tuning and format it was made with; small and
+    // large members alternate, so spares of both kinds are kept.
     std::unique_ptr<SegmentCompressor> compressor;
-    if (!spares_.compressors.empty()) {
-        compressor = std::move(spares_.compressors.back());
-        spares_.compressors.pop_back();
+    auto& spares = spares_.compressors;
+    auto spare = std::find_if(spares.rbegin(), spares.rend(), [this](const auto& c) {
+        return c->GetTuning() == tuning_ && c->Format() == format_;
+    });
+    if (spare != spares.rend()) {
+        compressor = std::move(*spare);
+        spares.erase(std::next(spare).base());
     } else {
         compressor = std::make_unique<SegmentCompressor>(tuning_, format_);
     }

@@ -119,4 +119,23 @@ inline constexpr Tuning kDefaultTuning{
     .skipProbePermille = 250,
 };
 
+// Small -lh5- members take their matches from chains of 24 nodes, nice length 40, instead of the tree. On the
+// 7,538 files of at most 32 KiB in Debian's C header tree the tree spent about a third more processor time than
+// chains for 0.4 % of size, where a tree of trees (a source folder, a header tree) is thousands of such files:
+// there they are most of the time a user waits, and the tree's advantage is a few dozen bytes a file. Chains of
+// 16 nodes or nice length 32 saved 5-10 % more time for twice the size. Above 32 KiB the tree stays: larger
+// members are where the bytes are.
+inline constexpr uint64_t kSmallMemberSize = 32 * 1024;
+inline constexpr Tuning kSmallMemberTuning = [] {
+    Tuning t = kDefaultTuning;
+    t.lh5Finder = {FinderKind::Chains, 24, 40};
+    return t;
+}();
+
+// The tuning a member of size bytes is packed with in format.
+constexpr const Tuning& TuningFor(StreamFormat format, uint64_t size)
+{
+    return format == kLh5Format && size <= kSmallMemberSize ? kSmallMemberTuning : kDefaultTuning;
+}
+
 }  // namespace lha::lh5
