@@ -4,6 +4,7 @@
 //  bit 2     segments of 3,000 bytes instead of 20,000, so that a few KiB of
 //            input cross several cuts and the larger windows reach across them
 //  bit 3     the match finder on a thread of its own
+//  bit 4     -lh5-'s finder for small members (chains) in place of the tree
 // The bytes must not depend on how many segments run at once: each input is
 // also compressed with its segments side by side and compared. Beyond these
 // checks: no crash, no sanitizer report, no hang.
@@ -62,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tuning.pipeline = (mode & 8) != 0;
     tuning.pipelineMinChunks = 2;
     tuning.segmentThreads = 1;
+    // The finder small -lh5- members get.
+    if ((mode & 16) != 0)
+        tuning.lh5Finder = lha::lh5::kSmallMemberTuning.lh5Finder;
     const Bytes packed = Encode(body, bodySize, tuning, method);
 
     lha::MemoryByteSource source(packed.data(), packed.size());

@@ -86,7 +86,7 @@ inline constexpr Tuning kDefaultTuning{
     // -lh5-: a tree of 32 nodes. 32 instead of 24 gain 0.03% of size for 1% of time, still worth it; 24 -> 32
     // once gained 0.2%. Nice length 128 took 7% more instructions for 0.07% of size, 48 saved 3% for 0.05%.
     // Chains of 8 to 32 nodes were 0.2-0.7% larger for 8-27% fewer instructions: more than -lh5-'s room
-    // against jlha (0.1% on the one big file of the benchmark).
+    // against jlha (0.1% on the one big file of the benchmark). Small members are another matter: kSmallMemberTuning.
     .lh5Finder = {FinderKind::Tree, 32, 64},
     // -lh6-, -lh7-: chains of 8 nodes. The tree of the larger window cost twice the time (cache misses) for 1.5%
     // (-lh7-) of size. Time is what -lh7- lacks, not size (0.2-0.3% under the limit against jlha on every set):
@@ -119,12 +119,12 @@ inline constexpr Tuning kDefaultTuning{
     .skipProbePermille = 250,
 };
 
-// Small -lh5- members take their matches from chains of 24 nodes, nice length 40, instead of the tree. On the
-// 7,538 files of at most 32 KiB in Debian's C header tree the tree spent about a third more processor time than
-// chains for 0.4 % of size, where a tree of trees (a source folder, a header tree) is thousands of such files:
-// there they are most of the time a user waits, and the tree's advantage is a few dozen bytes a file. Chains of
-// 16 nodes or nice length 32 saved 5-10 % more time for twice the size. Above 32 KiB the tree stays: larger
-// members are where the bytes are.
+// Small -lh5- members take their matches from chains of 24 nodes, nice length 40, instead of the tree. A folder
+// of sources or headers is thousands of small files, and there they are most of what the user waits for: on the
+// 7,977 files of at most 48 KiB in Debian's C header tree the tree took 1.3-1.4 times the processor time of these
+// chains for 0.4 % less size, a few dozen bytes a file. Chains of 16 nodes or nice length 32 saved another 10 %
+// of time for nearly twice that size. The limit keeps the tree where the bytes are: with it at 32 KiB the whole
+// header tree took a fifth less processor time and came out 0.18 % larger, still smaller than jlha's archive.
 inline constexpr uint64_t kSmallMemberSize = 32 * 1024;
 inline constexpr Tuning kSmallMemberTuning = [] {
     Tuning t = kDefaultTuning;
