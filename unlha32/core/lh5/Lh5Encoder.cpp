@@ -226,6 +226,10 @@ Lh5Encoder::Lh5Encoder(ByteSink& out, uint64_t outputLimit, const Tuning& tuning
       ownSpares_(spares ? nullptr : std::make_unique<EncoderSpares>()),
       spares_(spares ? *spares : *ownSpares_)
 {
+    // A thread packs one method at a time: compressors of another window
+    // would only hold memory. Those of other knobs in this window are kept
+    // (small and large members take turns).
+    std::erase_if(spares_.compressors, [this](const auto& c) { return c->Format() != format_; });
     pending_ = TakeInput();
 }
 
@@ -284,8 +288,7 @@ void Lh5Encoder::StartSegment(bool last)
     next.insert(next.end(), pending_.end() - ptrdiff_t(keep), pending_.end());
     // Compressors are reused: their match finder tables are the bulk of a
     // job's memory, and fresh pages cost more than the work on small members.
-    // A compressor keeps the tuning and format it was made with; small and
-    // large members alternate, so spares of both kinds are kept.
+    // A compressor keeps the tuning and format it was made with.
     std::unique_ptr<SegmentCompressor> compressor;
     auto& spares = spares_.compressors;
     auto spare = std::find_if(spares.rbegin(), spares.rend(), [this](const auto& c) {
