@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -69,11 +71,20 @@ protected:
             std::system(("rm -rf '" + root_ + "'").c_str());
     }
 
+    // Every file gets the same modification time, 2024-06-01 12:00 UTC.
+    // unar reads the two halves of the Windows times of the 0x41 header
+    // swapped, and fails to extract a member (exit 1, "Unknown error") when
+    // that gives a time before 1970: whenever the low 32 bits of the file's
+    // FILETIME are below 0x019DB1DE, 2.7 s in every 429 s. Files written in
+    // such a moment failed this test's unar check for reasons of the clock,
+    // not of the data; this time's low half is 0x3A88A000.
     void Put(const std::string& rel, const std::string& data)
     {
         std::string path = root_ + "/" + rel;
         std::system(("mkdir -p \"$(dirname '" + path + "')\"").c_str());
         std::ofstream(path, std::ios::binary) << data;
+        const timespec times[2] = {{1717243200, 0}, {1717243200, 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0)) << path;
     }
 
     // The Windows-style form of a path below the test folder.
@@ -222,11 +233,11 @@ protected:
         // unar keeps its GNUstep defaults under HOME: each run gets the
         // test's own folder, so that tests running side by side share none.
         //
-        // Once, on a machine loaded with other work, unar failed a run of 191
-        // of 2,000 members with "Unknown error" and extracted the same
-        // archive whole every time after. The archive does not change between
-        // runs, so a fault of ours fails every run: a failing run is run once
-        // more, saying so, and the second run's result is the test's.
+        // Runs of members failed with "Unknown error" (191 of 2,000 once, 43
+        // another time): their files were written in a moment whose time
+        // unar cannot set (Put gives every file a fixed time since). A
+        // failing run is still run once more, saying so, and the second
+        // run's result is the test's: a fault of ours fails both.
         std::string out, ux = root_ + "/x-unar";
         auto extract = [&] {
             std::system(("rm -rf '" + ux + "'").c_str());
