@@ -288,12 +288,12 @@ void Lh5Encoder::StartSegment(bool last)
     next.insert(next.end(), pending_.end() - ptrdiff_t(keep), pending_.end());
     // Compressors are reused: their match finder tables are the bulk of a
     // job's memory, and fresh pages cost more than the work on small members.
-    // A compressor keeps the tuning and format it was made with.
+    // A compressor keeps the tuning it was made with (spares of another
+    // format were let go when this encoder started).
     std::unique_ptr<SegmentCompressor> compressor;
     auto& spares = spares_.compressors;
-    auto spare = std::find_if(spares.rbegin(), spares.rend(), [this](const auto& c) {
-        return c->GetTuning() == tuning_ && c->Format() == format_;
-    });
+    auto spare = std::find_if(spares.rbegin(), spares.rend(),
+                              [this](const auto& c) { return c->GetTuning() == tuning_; });
     if (spare != spares.rend()) {
         compressor = std::move(*spare);
         spares.erase(std::next(spare).base());
